@@ -1,0 +1,35 @@
+#include "app/usage.h"
+
+#include "platform/dos_services.h"
+
+// One write per line, as the screen has always been produced.
+static const char* const kUsageLines[] = {
+    "zorv 1.0  ディレクトリ一括削除",
+    "\n  このプログラムは指定のサブディレクトリ下を全て削除します",
+    "\n(使用方法)",
+    "\n  zorv [/m] [/s] [/r] ﾃﾞｨﾚｸﾄﾘ...",
+    "\n    ディレクトリ",
+    "\n      削除対象のディレクトリ",
+    "\n",
+    "\n    /m  無条件削除",
+    "\n      　省略時は ﾉｰﾏﾙｱﾄﾘﾋﾞｭｰﾄ 以外の ﾌｧｲﾙ を見つけた時に以下の",
+    "\n      問い合わせをします",
+    "\n      　Y:削除する N:削除しない M:無条件削除 C:処理中断",
+    "\n",
+    "\n    /s サブディレクトリ構造を残す",
+    "\n      　省略時はサブディレクトリ構造も削除します",
+    "\n",
+    "\n    /r 指定したディレクトリを残す",
+    "\n      　省略時は指定したディレクトリそのものも削除します",
+    "\n(例)",
+    "\n    zorv /m /r c:\\tmp d:\\test",
+    "\n      　c:\\tmp d:\\test ディレクトリ下を無条件に削除しますが、",
+    "\n      c:\\tmp d:\\test そのものは残します",
+    "\n",
+    "\n                                 不具合の報告は zorv の課題一覧へ",
+};
+
+void ShowUsage() {
+  for (const char* line : kUsageLines) WriteText(kStderr, line);
+  ProgramExit(0);
+}

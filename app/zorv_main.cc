@@ -1,0 +1,67 @@
+#include "app/zorv_main.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/usage.h"
+#include "deleter/tree_deleter.h"
+#include "platform/dos_services.h"
+#include "walker/owned_string.h"
+
+static const char* const kDefaultPatterns = "*.*;*";
+
+// Sets the option named by `arg` ("/m", "/S", ...) on `deleter`. Only the
+// second character counts; anything else shows the usage screen.
+static void ApplyOption(const char* arg, TreeDeleter* deleter) {
+  switch (arg[1]) {
+    case 'm':
+    case 'M':
+      deleter->unconditional = 1;
+      break;
+    case 's':
+    case 'S':
+      deleter->removeSubdirs = 0;
+      break;
+    case 'r':
+    case 'R':
+      deleter->removeTop = 0;
+      break;
+    default:
+      ShowUsage();
+  }
+}
+
+int ZorvMain(int argc, char** argv) {
+  if (argc < 2) ShowUsage();
+  // Room for every argument with its ";": a list cut short could name a
+  // different directory that exists.
+  size_t listSize = 1;
+  for (int i = 1; i < argc; ++i) listSize += 1 + strlen(argv[i]);
+  char* dirList = AllocateOrExit(listSize);
+  dirList[0] = '\0';
+
+  int status = 0;
+  {
+    TreeDeleter deleter;
+    for (int i = 1; i < argc; ++i) {
+      if (argv[i][0] == '/') {
+        ApplyOption(argv[i], &deleter);
+      } else {
+        strcat(dirList, ";");
+        strcat(dirList, argv[i]);
+      }
+    }
+    if (!deleter.SetPatterns(kDefaultPatterns)) {
+      WriteText(kStdout, "\n\aファイル名の指定が不正です");
+      status = 1;
+    } else if (!deleter.SetDirectories(dirList)) {
+      WriteText(kStdout, "\n\aドライブ名の指定が不正です");
+      status = 1;
+    } else {
+      deleter.Run();
+      status = deleter.Failed();
+    }
+  }
+  free(dirList);
+  return status;
+}

@@ -1,0 +1,102 @@
+// The operating-system services zorv's core calls: directory search, file
+// attributes, removal, keyboard, console and exit. Every executable links
+// exactly one implementation: platform/dos (int 21h), platform/posix (the
+// host) or tests/support (the in-memory volume).
+//
+// Paths are NUL-terminated byte strings, drive letter and colon first
+// (C:\TMP\A.TXT). Services that can fail return 0 for success and nonzero
+// for failure, as DOS reports it through the carry flag.
+#ifndef ZORV_PLATFORM_DOS_SERVICES_H_
+#define ZORV_PLATFORM_DOS_SERVICES_H_
+
+#include <stdint.h>
+
+// The longest name a search returns, without its NUL: 12 for an 8.3 name on
+// DOS, the host's NAME_MAX elsewhere. The build sets it per target.
+#ifndef ZORV_NAME_MAX
+#define ZORV_NAME_MAX 255
+#endif
+
+const int kMaxNameLength = ZORV_NAME_MAX;
+
+const unsigned kAttrReadOnly = 0x01;
+const unsigned kAttrHidden = 0x02;
+const unsigned kAttrSystem = 0x04;
+const unsigned kAttrDirectory = 0x10;
+const unsigned kAttrArchive = 0x20;
+// Any of these makes an entry protected: it is asked about and made normal
+// before removal.
+const unsigned kAttrProtected = kAttrReadOnly | kAttrHidden | kAttrSystem;
+
+// Normal, read-only, hidden and system files and subdirectories; no label.
+const unsigned kSearchAttributes = 0x17;
+
+// The find record of DOS functions 4Eh/4Fh. The layout up to the name is
+// the one DOS writes into the DTA; on DOS the name holds 13 bytes (8.3).
+struct FindRecord {
+  uint8_t reserved[21];  // the platform's search state; never touched above it
+  uint8_t attribute;     // offset 21
+  uint16_t time;
+  uint16_t date;
+  uint16_t sizeLow;  // two halves keep the name at offset 30 unpadded
+  uint16_t sizeHigh;
+  char name[ZORV_NAME_MAX + 1];  // offset 30, NUL-terminated
+};
+
+// Starts a search for `spec` (a directory, a backslash and a pattern).
+// Returns 0 and fills `record` with the first match; nonzero when nothing
+// matches or the path is bad. A spec ending in a backslash matches nothing.
+// Subdirectories yield "." and ".." first.
+int FindFirst(const char* spec, unsigned attributes, FindRecord* record);
+
+// Returns 0 and refills `record` with the next match; nonzero at the end.
+// Deleting the entry last returned, or anything below it, is allowed.
+int FindNext(FindRecord* record);
+
+// Returns 0 and stores the attribute word in `attr`; nonzero, `attr`
+// untouched, on failure.
+int GetAttributes(const char* path, unsigned* attr);
+
+// Returns 0 when the attributes were set. The directory and volume bits are
+// refused.
+int SetAttributes(const char* path, unsigned attr);
+
+// Returns 0 when `path` was an empty directory and is gone; nonzero for a
+// missing path, a file, a non-empty directory, a root or a current directory.
+int RemoveDirectory(const char* path);
+
+// Returns 0 when the file is gone; nonzero when it is read-only, a
+// directory, missing or otherwise refused.
+int DeleteFile(const char* path);
+
+// Returns nonzero when `path`, as the platform resolves it, names the root
+// of a drive (DOS: function 60h gives "X:\").
+int IsDriveRoot(const char* path);
+
+// Returns nonzero when `byte` begins a double-byte character in the
+// active code page (DOS: the lead-byte table of function 6300h).
+int IsLeadByte(unsigned char byte);
+
+// Returns nonzero when a key is waiting. Never blocks.
+int KeyWaiting();
+
+// Returns the next key's character (0 to 255), not echoed. An extended key
+// gives 0 and then its second code.
+int ReadKey();
+
+// Returns the next key's character, echoed on the console.
+int ReadKeyEcho();
+
+const int kStdout = 1;
+const int kStderr = 2;
+
+// Writes message text (Shift-JIS, CP932) to `stream`; "\n" is a newline.
+void WriteText(int stream, const char* text);
+
+// Writes a path's bytes to `stream` as they are, never converted.
+void WritePath(int stream, const char* path);
+
+// Ends the program with `status`, flushing the console first.
+[[noreturn]] void ProgramExit(int status);
+
+#endif  // ZORV_PLATFORM_DOS_SERVICES_H_

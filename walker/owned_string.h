@@ -1,0 +1,15 @@
+// Heap strings the walker and the deleter own. An allocation that fails
+// ends the program with a message: DOS's near heap is small, and going on
+// with a null pointer would be worse than stopping.
+#ifndef ZORV_WALKER_OWNED_STRING_H_
+#define ZORV_WALKER_OWNED_STRING_H_
+
+#include <stddef.h>
+
+// Returns `size` bytes from the heap; never returns on failure.
+char* AllocateOrExit(size_t size);
+
+// Returns an owned copy of `text`; never returns on failure.
+char* CopyString(const char* text);
+
+#endif  // ZORV_WALKER_OWNED_STRING_H_
