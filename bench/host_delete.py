@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Deletion speed and memory of the host zorv against rm -rf and find -delete.
+
+Every contender gets its own freshly built copy of each tree, in alternating
+order over several rounds, and runs under GNU time for its peak memory.
+bench/README.md explains the trees, the output and the targets.
+
+    python3 bench/host_delete.py [--zorv build/zorv] [--rounds 5] [--quick]
+"""
+
+import argparse
+import os
+import stat
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+GNU_TIME = '/usr/bin/time'
+TREE = 'tree'          # the tree's name inside its run directory
+MARKER = 'marker'      # its sibling, which must survive every run
+MARKER_TEXT = b'this file is outside the tree\n'
+
+# Speed target: zorv's median time at most this much of rm -rf's.
+SPEED_TARGET = 1.2
+SPEED_TREES = ('wide', 'large')
+# Memory that does not grow with the total number of files: ten times the
+# files at the same depth and directory size may add at most this much
+# (4 bytes a file would already be a per-file leak of a pointer's half).
+MEM_BYTES_PER_FILE = 4
+MEM_SLACK_KB = 64      # allocator and page-granularity noise
+
+
+# --- Building trees: relative to directory descriptors, so any depth works
+# and the build stays far cheaper than the deletions it feeds.
+
+def open_dir(name, dir_fd):
+    return os.open(name, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW,
+                   dir_fd=dir_fd)
+
+
+def make_dir(name, dir_fd):
+    os.mkdir(name, dir_fd=dir_fd)
+    return open_dir(name, dir_fd)
+
+
+def make_files(dir_fd, count):
+    # mknod makes an empty regular file in one system call, open+close in two.
+    for i in range(count):
+        os.mknod('f%d' % i, stat.S_IFREG | 0o644, dir_fd=dir_fd)
+
+
+def build_wide(parent_fd, dirs, files):
+    top = make_dir(TREE, parent_fd)
+    for d in range(dirs):
+        fd = make_dir('d%d' % d, top)
+        make_files(fd, files)
+        os.close(fd)
+    os.close(top)
+
+
+def build_flat(parent_fd, files):
+    top = make_dir(TREE, parent_fd)
+    make_files(top, files)
+    os.close(top)
+
+
+def build_deep(parent_fd, levels):
+    # One-letter names keep rm and find well inside their limits; the whole
+    # path still passes PATH_MAX, which zorv must cope with too.
+    fd = make_dir(TREE, parent_fd)
+    for _ in range(levels - 1):
+        make_files(fd, 1)
+        child = make_dir('d', fd)
+        os.close(fd)
+        fd = child
+    make_files(fd, 1)
+    os.close(fd)
+
+
+def tree_set(quick):
+    """(name, description, entries, builder) for each tree."""
+    n = 10 if quick else 1   # --quick shrinks every tree a hundredfold
+    wide_dirs, files, large, deep = 100 // n, 1000 // n, 100000 // n // n, 2000 // n
+    tenth = max(1, wide_dirs // 10)
+    return [
+        ('wide', '%d files in %d directories' % (wide_dirs * files, wide_dirs),
+         1 + wide_dirs * (files + 1), lambda fd: build_wide(fd, wide_dirs, files)),
+        # Same depth and largest directory as wide, a tenth of the files:
+        # the control for memory that must not grow with the total.
+        ('wide/10', '%d files in %d director%s' % (tenth * files, tenth,
+                                                   'y' if tenth == 1 else 'ies'),
+         1 + tenth * (files + 1), lambda fd: build_wide(fd, tenth, files)),
+        ('large', '%d files in one directory' % large,
+         1 + large, lambda fd: build_flat(fd, large)),
+        ('deep', '%d levels, one file in each' % deep,
+         2 * deep, lambda fd: build_deep(fd, deep)),
+    ]
+
+
+# --- Scratch space: everything happens below one fresh mkdtemp directory.
+
+class Scratch:
+    def __init__(self, base):
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix='zorv-bench-', dir=base))
+
+    def check_inside(self, path):
+        real = os.path.realpath(path)
+        if not real.startswith(self.root + os.sep):
+            sys.exit('refusing to touch %s: outside %s' % (path, self.root))
+        return real
+
+    def new_run_dir(self):
+        return self.check_inside(tempfile.mkdtemp(prefix='run-', dir=self.root))
+
+    def remove(self, path):
+        """Remove a run directory left full by a failed run, or the root."""
+        if path != self.root:
+            path = self.check_inside(path)
+        subprocess.run(['rm', '-rf', '--one-file-system', '--', path], check=False)
+
+
+# --- Contenders: each deletes ./tree from inside its run directory.
+
+def contenders(zorv):
+    found = [('rm -rf', ['rm', '-rf', TREE]),
+             ('find -delete', ['find', TREE, '-delete'])]
+    if zorv:
+        # C: is the directory zorv starts in, so this names ./tree.
+        found.insert(0, ('zorv /m', [zorv, '/m', 'C:\\' + TREE]))
+    return found
+
+
+def child_env():
+    # A mapping of C: from the caller's environment would point zorv elsewhere.
+    return {k: v for k, v in os.environ.items() if not k.startswith('ZORV_DRIVE_')}
+
+
+def run_once(scratch, builder, argv, env):
+    """Build a tree, delete it with argv; return (seconds, peak KB, failure)."""
+    run_dir = scratch.new_run_dir()
+    with open(os.path.join(run_dir, MARKER), 'wb') as f:
+        f.write(MARKER_TEXT)
+    parent = os.open(run_dir, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        builder(parent)
+    finally:
+        os.close(parent)
+    tree = os.path.join(run_dir, TREE)
+    if os.path.islink(tree) or not os.path.isdir(tree):
+        sys.exit('built tree %s is not a directory' % tree)
+    scratch.check_inside(tree)
+    # Flush the build now, so its writeback does not land inside the timing.
+    os.sync()
+
+    time_file = os.path.join(scratch.root, 'time.out')
+    log_file = os.path.join(scratch.root, 'run.log')
+    with open(log_file, 'wb') as log:
+        start = time.monotonic()
+        proc = subprocess.run([GNU_TIME, '-f', '%e %M', '-o', time_file] + argv,
+                              cwd=run_dir, stdin=subprocess.DEVNULL,
+                              stdout=log, stderr=subprocess.STDOUT, env=env)
+        seconds = time.monotonic() - start
+    with open(time_file) as f:
+        peak_kb = int(f.read().split()[-1])   # last line is '%e %M'
+    with open(log_file, 'rb') as f:
+        output = f.read()
+
+    # A successful run of any contender is silent, exits 0, leaves only the
+    # marker, and the marker unchanged.
+    problems = []
+    if proc.returncode != 0:
+        problems.append('exit status %d' % proc.returncode)
+    if output:
+        problems.append('output %r' % output[:300])
+    left = sorted(os.listdir(run_dir))
+    if TREE in left:
+        problems.append('left the tree behind')
+    if MARKER not in left:
+        problems.append('deleted the marker outside the tree')
+    else:
+        with open(os.path.join(run_dir, MARKER), 'rb') as f:
+            if f.read() != MARKER_TEXT:
+                problems.append('changed the marker outside the tree')
+    if set(left) - {TREE, MARKER}:
+        problems.append('left %s' % sorted(set(left) - {TREE, MARKER}))
+
+    if left == [MARKER]:
+        os.unlink(os.path.join(run_dir, MARKER))
+        os.rmdir(run_dir)
+    else:
+        scratch.remove(run_dir)
+    return seconds, peak_kb, '; '.join(problems)
+
+
+# --- Report
+
+def median(values):
+    return statistics.median(values) if values else float('nan')
+
+
+def report(trees, names, results, rounds):
+    """results[tree][contender] = list of (round, seconds, KB) of good runs."""
+    print()
+    # Peak KB is the median over the runs of GNU time's %M (maximum RSS).
+    print('%-8s %-13s %9s %9s %9s %10s %6s' %
+          ('tree', 'contender', 'median s', 'min s', 'max s', 'peak KB', 'runs'))
+    summary = {}
+    for tree, desc, entries, _ in trees:
+        print('%s: %s (%s entries)' % (tree, desc, format(entries, ',')))
+        for name in names:
+            runs = results[tree][name]
+            secs = [s for _, s, _ in runs]
+            kb = [k for _, _, k in runs]
+            print('%-8s %-13s %9.3f %9.3f %9.3f %10s %3d/%d' %
+                  ('', name, median(secs), min(secs, default=float('nan')),
+                   max(secs, default=float('nan')),
+                   format(int(median(kb)), ',') if kb else '-', len(runs), rounds))
+        zorv = {r: s for r, s, _ in results[tree].get('zorv /m', [])}
+        rm = {r: s for r, s, _ in results[tree]['rm -rf']}
+        paired = [zorv[r] / rm[r] for r in zorv if r in rm]
+        if paired:
+            ratio = median(paired)
+            of_medians = median(list(zorv.values())) / median(list(rm.values()))
+            print('%-8s zorv/rm -rf: %.2f (median of per-round ratios; '
+                  'ratio of medians %.2f)' % ('', ratio, of_medians))
+            kb = int(median([k for _, _, k in results[tree]['zorv /m']]))
+            summary[tree] = (ratio, kb, entries)
+    return summary
+
+
+def verdict(summary, trees, quick):
+    """The targets line: speed on wide and large, memory against the total."""
+    needed = [t for t, _, _, _ in trees]
+    if any(t not in summary for t in needed):
+        return False, 'targets NOT CHECKED: zorv has no good run on some tree'
+    speed = all(summary[t][0] <= SPEED_TARGET for t in SPEED_TREES)
+    speed_text = ', '.join('%s %.2f' % (t, summary[t][0]) for t in SPEED_TREES)
+
+    kb = {t: summary[t][1] for t in needed}
+    extra_files = summary['wide'][2] - summary['wide/10'][2]
+    allowed = MEM_SLACK_KB + MEM_BYTES_PER_FILE * extra_files / 1024
+    growth = kb['wide'] - kb['wide/10']
+    memory = growth <= allowed
+    large_entries = summary['large'][2] - 1
+    levels = summary['deep'][2] // 2
+    memory_text = ('wide %s KB vs wide/10 %s KB: %+d KB for %s more files, '
+                   'allowed %d; large +%.0f B an entry of its directory, '
+                   'deep +%.0f B a level, over wide' %
+                   (format(kb['wide'], ','), format(kb['wide/10'], ','), growth,
+                    format(extra_files, ','), allowed,
+                    (kb['large'] - kb['wide']) * 1024 / large_entries,
+                    (kb['deep'] - kb['wide']) * 1024 / levels))
+    holds = speed and memory
+    line = ('targets %s: speed %s (zorv/rm -rf <= %.1f: %s); memory %s (%s)' %
+            ('HOLD' if holds else 'MISSED', 'holds' if speed else 'MISSED',
+             SPEED_TARGET, speed_text, 'holds' if memory else 'MISSED', memory_text))
+    if quick:
+        line += ' [--quick trees are too small to judge the targets]'
+    return holds, line
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument('--zorv', default=os.environ.get('ZORV_BINARY',
+                                                     os.path.join(REPO, 'build', 'zorv')),
+                    help='the host zorv (default $ZORV_BINARY or build/zorv)')
+    ap.add_argument('--no-zorv', action='store_true',
+                    help='time only rm -rf and find -delete')
+    ap.add_argument('--rounds', type=int, default=5)
+    ap.add_argument('--quick', action='store_true', help='trees a hundredth the size')
+    ap.add_argument('--dir', default=None,
+                    help='where to make the scratch directory (default: the temp dir)')
+    args = ap.parse_args()
+
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit('%s is missing (Debian package time)' % GNU_TIME)
+    zorv = None
+    if not args.no_zorv:
+        zorv = os.path.abspath(args.zorv)
+        if not os.access(zorv, os.X_OK):
+            sys.exit('no zorv at %s (build it, pass --zorv, or --no-zorv)' % zorv)
+    trees = tree_set(args.quick)
+    cast = contenders(zorv)
+    names = [n for n, _ in cast]
+    env = child_env()
+
+    scratch = Scratch(args.dir)
+    fs = subprocess.run(['df', '-T', scratch.root], capture_output=True,
+                        text=True).stdout.splitlines()[-1].split()[1]
+    print('%d rounds, %d CPUs, scratch %s (%s), zorv %s' %
+          (args.rounds, os.cpu_count(), scratch.root, fs, zorv or '(not run)'))
+    results = {t: {n: [] for n in names} for t, _, _, _ in trees}
+    failures = 0
+    try:
+        for r in range(args.rounds):
+            # Rotate who goes first, so cache and writeback effects even out.
+            order = cast[r % len(cast):] + cast[:r % len(cast)]
+            for tree, _, _, builder in trees:
+                for name, argv in order:
+                    secs, kb, problem = run_once(scratch, builder, argv, env)
+                    if problem:
+                        failures += 1
+                        print('FAILED: %s on %s, round %d: %s' %
+                              (name, tree, r + 1, problem), file=sys.stderr)
+                    else:
+                        results[tree][name].append((r, secs, kb))
+            print('round %d of %d done' % (r + 1, args.rounds), file=sys.stderr)
+    finally:
+        scratch.remove(scratch.root)
+
+    summary = report(trees, names, results, args.rounds)
+    if failures:
+        print('%d FAILED RUNS (see above): they are left out of the figures' % failures)
+    if zorv:
+        holds, line = verdict(summary, trees, args.quick)
+        print(line)
+    else:
+        holds = True
+        print('targets NOT CHECKED: zorv not run')
+    return 0 if holds and not failures else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
