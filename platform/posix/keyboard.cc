@@ -6,6 +6,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/console_stream.h"
+#include "platform/posix/terminal.h"
 
 // What a question read at the end of input gets: the DOS end-of-file mark,
 // which is no answer (Y, M, C) and no quit key, so nothing more is deleted.
@@ -34,6 +35,9 @@ static int FillPending() {
 }
 
 int KeyWaiting() {
+  // The walk polls before its first entry, so single-key mode is on before
+  // anything is deleted.
+  TerminalInit();
   if (pendingStart < pendingEnd) return 1;
   if (endOfInput) return 0;
   struct pollfd input = {STDIN_FILENO, POLLIN, 0};
@@ -48,6 +52,7 @@ int KeyWaiting() {
 }
 
 int ReadKey() {
+  TerminalInit();
   if (pendingStart == pendingEnd) {
     // The question must be on screen (or in the pipe) before zorv waits.
     ConsoleFlush();

@@ -2,8 +2,10 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/console_stream.h"
+#include "platform/posix/terminal.h"
 
 void ProgramExit(int status) {
   ConsoleFlush();
+  TerminalRestore();
   exit(status);
 }
