@@ -30,7 +30,7 @@ SPEED_TREES = ('wide', 'large')
 # files at the same depth and directory size may add at most this much
 # (4 bytes a file would already be a per-file leak of a pointer's half).
 MEM_BYTES_PER_FILE = 4
-MEM_SLACK_KB = 64      # allocator and page-granularity noise
+MEM_SLACK_KB = 256     # run-to-run jitter of the maximum RSS, seen up to ~130 KB
 
 
 # --- Building trees: relative to directory descriptors, so any depth works
@@ -82,20 +82,20 @@ def build_deep(parent_fd, levels):
 
 def tree_set(quick):
     """(name, description, entries, builder) for each tree."""
-    n = 10 if quick else 1   # --quick shrinks every tree a hundredfold
+    n = 10 if quick else 1   # --quick: a hundredth of the files, a tenth of the depth
     wide_dirs, files, large, deep = 100 // n, 1000 // n, 100000 // n // n, 2000 // n
     tenth = max(1, wide_dirs // 10)
     return [
-        ('wide', '%d files in %d directories' % (wide_dirs * files, wide_dirs),
+        ('wide', '{:,} files in {} directories'.format(wide_dirs * files, wide_dirs),
          1 + wide_dirs * (files + 1), lambda fd: build_wide(fd, wide_dirs, files)),
         # Same depth and largest directory as wide, a tenth of the files:
         # the control for memory that must not grow with the total.
-        ('wide/10', '%d files in %d director%s' % (tenth * files, tenth,
+        ('wide/10', '{:,} files in {} director{}'.format(tenth * files, tenth,
                                                    'y' if tenth == 1 else 'ies'),
          1 + tenth * (files + 1), lambda fd: build_wide(fd, tenth, files)),
-        ('large', '%d files in one directory' % large,
+        ('large', '{:,} files in one directory'.format(large),
          1 + large, lambda fd: build_flat(fd, large)),
-        ('deep', '%d levels, one file in each' % deep,
+        ('deep', '{:,} levels, one file in each'.format(deep),
          2 * deep, lambda fd: build_deep(fd, deep)),
     ]
 
@@ -247,8 +247,8 @@ def verdict(summary, trees, quick):
     large_entries = summary['large'][2] - 1
     levels = summary['deep'][2] // 2
     memory_text = ('wide %s KB vs wide/10 %s KB: %+d KB for %s more files, '
-                   'allowed %d; large +%.0f B an entry of its directory, '
-                   'deep +%.0f B a level, over wide' %
+                   'allowed %d; over wide, large %+.0f B an entry of its directory, '
+                   'deep %+.0f B a level' %
                    (format(kb['wide'], ','), format(kb['wide/10'], ','), growth,
                     format(extra_files, ','), allowed,
                     (kb['large'] - kb['wide']) * 1024 / large_entries,
