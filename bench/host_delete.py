@@ -28,13 +28,13 @@ SPEED_TARGET = 1.2
 SPEED_TREES = ('wide', 'large')
 # Memory that does not grow with the total number of files: ten times the
 # files at the same depth and directory size may add at most this much
-# (4 bytes a file would already be a per-file leak of a pointer's half).
+# (keeping as little as one pointer per file would cost 8 bytes).
 MEM_BYTES_PER_FILE = 4
 MEM_SLACK_KB = 256     # run-to-run jitter of the maximum RSS, seen up to ~130 KB
 
 
-# --- Building trees: relative to directory descriptors, so any depth works
-# and the build stays far cheaper than the deletions it feeds.
+# --- Building trees: relative to directory descriptors, so any depth works,
+# with one system call per entry, so the kernel's work is all the build costs.
 
 def open_dir(name, dir_fd):
     return os.open(name, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW,
