@@ -34,7 +34,7 @@ MEM_SLACK_KB = 256     # run-to-run jitter of the maximum RSS, seen up to ~130 K
 
 
 # --- Building trees: relative to directory descriptors, so any depth works,
-# with one system call per entry, so the kernel's work is all the build costs.
+# with about one system call per entry, so the kernel's work is all the build costs.
 
 def open_dir(name, dir_fd):
     return os.open(name, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW,
