@@ -1,0 +1,40 @@
+#include "platform/posix/descriptors.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Room for standard streams, the drive roots, the console and the few
+// descriptors a single resolution holds for a moment.
+static const int kReservedDescriptors = 64;
+static const int kMinimumBudget = 8;
+
+int SearchDescriptorBudget() {
+  static int budget = 0;
+  if (budget != 0) return budget;
+  struct rlimit limit;
+  rlim_t soft = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    soft = limit.rlim_cur;
+    if (limit.rlim_cur < limit.rlim_max) {
+      struct rlimit raised = limit;
+      raised.rlim_cur = limit.rlim_max;
+      // An unlimited hard limit may still be refused; keep the old one then.
+      if (setrlimit(RLIMIT_NOFILE, &raised) == 0) soft = raised.rlim_cur;
+    }
+  }
+  const rlim_t kCap = 1 << 20;
+  if (soft == RLIM_INFINITY || soft > kCap) soft = kCap;
+  int usable = static_cast<int>(soft) - kReservedDescriptors;
+  budget = usable < kMinimumBudget ? kMinimumBudget : usable;
+  return budget;
+}
+
+int OpenDirectoryAt(int dirFd, const char* name) {
+  for (;;) {
+    int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if ((errno != EMFILE && errno != ENFILE) || !ReleaseSpareDescriptor()) return -1;
+  }
+}

@@ -1,0 +1,143 @@
+#include "platform/posix/host_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/descriptors.h"
+
+int SplitComponents(const char* tail, SplitPath* out) {
+  size_t length = strlen(tail);
+  out->storage = static_cast<char*>(malloc(length + 1));
+  out->names = static_cast<char**>(malloc((length / 2 + 1) * sizeof(char*)));
+  out->count = 0;
+  if (out->storage == nullptr || out->names == nullptr) {
+    FreeSplitPath(out);
+    return 0;
+  }
+  memcpy(out->storage, tail, length + 1);
+  char* p = out->storage;
+  while (*p != '\0') {
+    while (IsSeparator(*p)) *p++ = '\0';
+    if (*p == '\0') break;
+    char* name = p;
+    while (*p != '\0' && !IsSeparator(*p)) ++p;
+    if (*p != '\0') *p++ = '\0';
+    if (strcmp(name, ".") == 0) continue;
+    if (strcmp(name, "..") == 0) {
+      // The root is a boundary: nothing above it belongs to the drive.
+      if (out->count == 0) {
+        FreeSplitPath(out);
+        return 0;
+      }
+      --out->count;
+      continue;
+    }
+    out->names[out->count++] = name;
+  }
+  return 1;
+}
+
+void FreeSplitPath(SplitPath* path) {
+  free(path->storage);
+  free(path->names);
+  path->storage = nullptr;
+  path->names = nullptr;
+  path->count = 0;
+}
+
+int HasDotComponent(const char* text) {
+  const char* p = text;
+  while (*p != '\0') {
+    while (IsSeparator(*p)) ++p;
+    const char* start = p;
+    while (*p != '\0' && !IsSeparator(*p)) ++p;
+    size_t length = static_cast<size_t>(p - start);
+    if (length == 1 && start[0] == '.') return 1;
+    if (length == 2 && start[0] == '.' && start[1] == '.') return 1;
+  }
+  return 0;
+}
+
+static char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Byte equality with ASCII letters folded; other bytes (UTF-8, Shift-JIS)
+// must match exactly, whatever the locale.
+static int EqualsIgnoringAsciiCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (FoldAscii(*a) != FoldAscii(*b)) return 0;
+  }
+  return *a == *b;
+}
+
+static int HasByteIn(const char* name, char low, char high) {
+  for (; *name != '\0'; ++name) {
+    if (*name >= low && *name <= high) return 1;
+  }
+  return 0;
+}
+
+// Counts the entries of `dirFd` equal to `name` ignoring ASCII case and
+// copies the first into `actual`. Returns the count, or -1 on a read error.
+static int CountCaseMatches(int dirFd, const char* name, char* actual) {
+  int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return -1;
+  }
+  int count = 0;
+  while (struct dirent* entry = readdir(dir)) {
+    if (!EqualsIgnoringAsciiCase(entry->d_name, name)) continue;
+    if (count++ == 0) strcpy(actual, entry->d_name);
+  }
+  closedir(dir);
+  return count;
+}
+
+int MatchName(int dirFd, const char* name, char* actual) {
+  if (strlen(name) > static_cast<size_t>(kMaxNameLength)) return 0;
+  int hasLower = HasByteIn(name, 'a', 'z');
+  if (!hasLower && !HasByteIn(name, 'A', 'Z')) {
+    // No letters: case cannot make two names alike.
+    strcpy(actual, name);
+    return 1;
+  }
+  if (hasLower) {
+    // Only the host produces lower case, so the exact entry is the one meant.
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      strcpy(actual, name);
+      return 1;
+    }
+  }
+  return CountCaseMatches(dirFd, name, actual) == 1;
+}
+
+int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int* holderFd,
+              char* leafName) {
+  int fd = baseFd;
+  for (size_t i = 0; i < count; ++i) {
+    char actual[kMaxNameLength + 1];
+    if (i == 0 && exactFirst != nullptr && strcmp(names[0], exactFirst) == 0) {
+      strcpy(actual, exactFirst);
+    } else if (!MatchName(fd, names[i], actual)) {
+      break;
+    }
+    if (i + 1 == count) {
+      *holderFd = fd;
+      strcpy(leafName, actual);
+      return 1;
+    }
+    int next = OpenDirectoryAt(fd, actual);
+    if (fd != baseFd) close(fd);
+    fd = next;
+    if (fd < 0) return 0;
+  }
+  if (fd != baseFd) close(fd);
+  return 0;
+}

@@ -1,0 +1,188 @@
+// FindFirst and FindNext on the host. A search reads its directory's names
+// when it starts, so deleting during the search is safe on every file
+// system; each entry is looked at (one fstatat at most) only when returned.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_services.h"
+#include "platform/posix/descriptors.h"
+#include "platform/posix/drive_map.h"
+#include "platform/posix/host_attributes.h"
+#include "platform/posix/host_entry.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/search_table.h"
+
+// Marks the two entries a search makes up rather than reads.
+static const unsigned char kDotEntry = 0xff;
+
+static int AppendRecord(Search* search, unsigned char type, const char* name) {
+  size_t length = strlen(name);
+  size_t needed = search->snapshotUsed + length + 2;
+  if (needed > search->snapshotCapacity) {
+    size_t grown = search->snapshotCapacity == 0 ? 256 : search->snapshotCapacity;
+    while (grown < needed) grown *= 2;
+    char* block = static_cast<char*>(realloc(search->snapshot, grown));
+    if (block == nullptr) return 0;
+    search->snapshot = block;
+    search->snapshotCapacity = grown;
+  }
+  search->snapshot[search->snapshotUsed] = static_cast<char>(type);
+  memcpy(search->snapshot + search->snapshotUsed + 1, name, length + 1);
+  search->snapshotUsed = needed;
+  return 1;
+}
+
+// The core builds "dir\name" from what a search returns: a name holding a
+// backslash would name some other path, so such entries are never shown
+// (they stay, and their directory's removal then fails).
+static int IsShowable(const char* name) {
+  if (strchr(name, '\\') != nullptr) return 0;
+  if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
+  return strlen(name) <= static_cast<size_t>(kMaxNameLength);
+}
+
+static int MatchesEverything(const char* pattern) {
+  return strcmp(pattern, "*.*") == 0 || strcmp(pattern, "*") == 0;
+}
+
+// Reads the names of `search`'s directory that `pattern` selects.
+static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
+  // DOS lists "." and ".." in every directory but a root; the walk skips them.
+  if (!isRoot && MatchesEverything(pattern)) {
+    if (!AppendRecord(search, kDotEntry, ".") || !AppendRecord(search, kDotEntry, "..")) return 0;
+  }
+  if (!MatchesEverything(pattern)) {
+    char actual[kMaxNameLength + 1];
+    if (!MatchName(search->fd, pattern, actual) || !IsShowable(actual)) return 1;
+    return AppendRecord(search, DT_UNKNOWN, actual);
+  }
+  // The search keeps its own descriptor; the reader gets a duplicate.
+  int readFd = fcntl(search->fd, F_DUPFD_CLOEXEC, 0);
+  if (readFd < 0) return 0;
+  DIR* dir = fdopendir(readFd);
+  if (dir == nullptr) {
+    close(readFd);
+    return 0;
+  }
+  int ok = 1;
+  while (struct dirent* entry = readdir(dir)) {
+    if (!IsShowable(entry->d_name)) continue;
+    if (!AppendRecord(search, entry->d_type, entry->d_name)) {
+      ok = 0;
+      break;
+    }
+  }
+  closedir(dir);
+  return ok;
+}
+
+// A search's mask keeps hidden, system and directory entries only when it
+// has their bits, as on DOS.
+static int WantedByMask(unsigned attr, unsigned mask) {
+  unsigned special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+// Fills `record` with the search's next entry. Returns 0, or 1 at the end.
+static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
+  while (search->cursor < search->snapshotUsed) {
+    char* at = search->snapshot + search->cursor;
+    unsigned char type = static_cast<unsigned char>(at[0]);
+    const char* name = at + 1;
+    search->cursor += strlen(name) + 2;
+    struct stat st;
+    if (type == kDotEntry) {
+      st.st_mode = S_IFDIR | S_IRWXU;
+      st.st_size = 0;
+    } else if (type == DT_LNK) {
+      // A link is a file whatever it points at; its target is never read.
+      st.st_mode = S_IFLNK | 0777;
+      st.st_size = 0;
+    } else {
+      int fd = SearchFd(search);
+      // Gone since the snapshot: nothing left to report.
+      if (fd < 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    }
+    unsigned attr = type == kDotEntry ? kAttrDirectory : AttributesOf(st.st_mode, name);
+    if (!WantedByMask(attr, mask)) continue;
+    search->lastName = name;
+    search->lastModeKnown = type != kDotEntry;
+    search->lastMode = st.st_mode;
+    record->attribute = static_cast<uint8_t>(attr);
+    record->time = 0;
+    record->date = 0;
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    record->sizeLow = static_cast<uint16_t>(size);
+    record->sizeHigh = static_cast<uint16_t>(size >> 16);
+    strcpy(record->name, name);
+    return 0;
+  }
+  return 1;
+}
+
+// Records the mask in the handle's spare bytes.
+static void StoreMask(FindRecord* record, unsigned mask) {
+  record->reserved[12] = static_cast<uint8_t>(mask);
+}
+
+int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
+  size_t length = strlen(spec);
+  if (length < 2 || spec[1] != ':' || spec[length - 1] == '\\') return 1;
+  size_t split = length;
+  while (split > 2 && !IsSeparator(spec[split - 1])) --split;
+  // "X:pattern" searches the root; otherwise the last separator ends the
+  // directory part, which keeps its own spelling for later lookups.
+  size_t dirLength = split > 2 ? split - 1 : 2;
+  const char* pattern = spec + split;
+  if (pattern[0] == '\0') return 1;
+
+  Search* search = AddSearch(spec, dirLength);
+  HostEntry entry;
+  int found = ResolvePath(search->dir, &entry);
+  int fd = -1;
+  if (found) {
+    fd = entry.isRoot ? fcntl(entry.dirFd, F_DUPFD_CLOEXEC, 0)
+                      : OpenDirectoryAt(entry.dirFd, entry.name);
+  }
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    if (found) ReleaseEntry(&entry);
+    EndSearch(search);
+    return 1;
+  }
+  search->dev = st.st_dev;
+  search->ino = st.st_ino;
+  // Found by one name in a live search: it can be reopened through it.
+  if (entry.search != nullptr && entry.isLastReturned) {
+    search->parent = entry.search;
+    search->parentSerial = entry.search->serial;
+    search->nameInParent = strdup(entry.name);
+    if (search->nameInParent == nullptr) search->parent = nullptr;
+  }
+  ReleaseEntry(&entry);
+  SetSearchFd(search, fd);
+  if (!TakeSnapshot(search, pattern, IsMappedRoot(st.st_dev, st.st_ino)) ||
+      NextEntry(search, attributes, record) != 0) {
+    EndSearch(search);
+    return 1;
+  }
+  StoreHandle(search, record);
+  StoreMask(record, attributes);
+  return 0;
+}
+
+int FindNext(FindRecord* record) {
+  Search* search = SearchOfRecord(record);
+  if (search == nullptr) return 1;
+  if (NextEntry(search, record->reserved[12], record) == 0) return 0;
+  EndSearch(search);
+  return 1;
+}
