@@ -1,0 +1,297 @@
+// platform/dos_services.h on the in-memory volume: each service resolves
+// its path as DOS would, refuses what DOS refuses and logs the call.
+#include <string.h>
+
+#include <string>
+
+#include "platform/dos_services.h"
+#include "tests/support/memory_volume.h"
+
+using memvol::MemoryVolume;
+using memvol::Service;
+using memvol::Volume;
+
+namespace {
+
+// DOS error codes, for the nonzero results.
+const int kFileNotFound = 2;
+const int kPathNotFound = 3;
+const int kAccessDenied = 5;
+const int kCurrentDirectory = 16;
+const int kNoMoreFiles = 18;
+
+const unsigned kSettableBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+// Bits that keep an entry out of a search unless the mask holds them; the
+// read-only and archive bits never do.
+const unsigned kSearchGuardedBits = kAttrHidden | kAttrSystem | 0x08 | kAttrDirectory;
+
+// Returns true when `name` matches the search pattern: "*.*" and "*" match
+// every name, "?" one byte, "*" any run; ASCII case is ignored.
+bool GlobMatches(const char* pattern, const char* name) {
+  for (;;) {
+    if (*pattern == '\0') return *name == '\0';
+    if (*pattern == '*') {
+      for (const char* rest = name;; ++rest) {
+        if (GlobMatches(pattern + 1, rest)) return true;
+        if (*rest == '\0') return false;
+      }
+    }
+    if (*name == '\0') return false;
+    if (*pattern != '?' && *pattern != *name) return false;
+    ++pattern;
+    ++name;
+  }
+}
+
+bool PatternMatches(const MemoryVolume& v, const std::string& pattern, const std::string& name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  return GlobMatches(v.Upper(pattern).c_str(), v.Upper(name).c_str());
+}
+
+// The search state a FindRecord carries in its reserved bytes: which search
+// of the volume's table, and the next position in its directory (0 and 1
+// are "." and ".." in a subdirectory, then the directory's slots).
+struct Position {
+  uint32_t search;
+  uint32_t next;
+};
+
+void StorePosition(FindRecord* record, Position position) {
+  memset(record->reserved, 0, sizeof record->reserved);
+  memcpy(record->reserved, &position.search, 4);
+  memcpy(record->reserved + 4, &position.next, 4);
+}
+
+Position LoadPosition(const FindRecord* record) {
+  Position position;
+  memcpy(&position.search, record->reserved, 4);
+  memcpy(&position.next, record->reserved + 4, 4);
+  return position;
+}
+
+void Fill(FindRecord* record, const std::string& name, unsigned attributes) {
+  record->attribute = static_cast<uint8_t>(attributes);
+  record->time = 0;
+  record->date = 0;
+  record->sizeLow = 0;
+  record->sizeHigh = 0;
+  size_t length = name.size() < static_cast<size_t>(kMaxNameLength) ? name.size() : kMaxNameLength;
+  memcpy(record->name, name.data(), length);
+  record->name[length] = '\0';
+}
+
+// Fills `record` with the next entry of its search from its stored
+// position. Returns 0, or kNoMoreFiles at the end or when the searched
+// directory is gone.
+int Advance(MemoryVolume& v, FindRecord* record) {
+  Position position = LoadPosition(record);
+  if (position.search >= v.searches.size()) return kNoMoreFiles;
+  const MemoryVolume::Search& search = v.searches[position.search];
+  const MemoryVolume::Node& dir = v.nodes[search.dir];
+  if (!dir.alive) return kNoMoreFiles;
+  uint32_t dots = dir.parent < 0 ? 0 : 2;
+  for (uint32_t at = position.next;; ++at) {
+    std::string name;
+    unsigned attributes;
+    if (at < dots) {
+      name = at == 0 ? "." : "..";
+      attributes = kAttrDirectory;
+    } else if (at - dots < dir.slots.size()) {
+      int id = dir.slots[at - dots];
+      if (id < 0) continue;
+      name = v.nodes[id].name;
+      attributes = v.nodes[id].attributes;
+    } else {
+      StorePosition(record, Position{position.search, at});
+      return kNoMoreFiles;
+    }
+    if (attributes & kSearchGuardedBits & ~search.attributes) continue;
+    if (!PatternMatches(v, search.pattern, name)) continue;
+    StorePosition(record, Position{position.search, at + 1});
+    Fill(record, name, attributes);
+    return 0;
+  }
+}
+
+// Returns the offset of the last single-byte backslash in `spec`, or npos.
+size_t LastSeparator(const MemoryVolume& v, const std::string& spec) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < spec.size(); ++i) {
+    if (v.IsLead(static_cast<unsigned char>(spec[i])) && i + 1 < spec.size()) {
+      ++i;
+    } else if (spec[i] == '\\') {
+      last = i;
+    }
+  }
+  return last;
+}
+
+int StartSearch(MemoryVolume& v, const std::string& spec, unsigned attributes, FindRecord* record) {
+  if (spec.size() < 2 || spec[1] != ':') return kPathNotFound;
+  size_t separator = LastSeparator(v, spec);
+  std::string dir;
+  std::string pattern;
+  if (separator == std::string::npos) {
+    dir = spec.substr(0, 2);  // X:pattern searches the current directory
+    pattern = spec.substr(2);
+  } else {
+    // The root's backslash belongs to the directory: X:\*.* searches X:\.
+    dir = spec.substr(0, separator == 2 ? 3 : separator);
+    pattern = spec.substr(separator + 1);
+  }
+  if (pattern.empty()) return kNoMoreFiles;
+  int id = v.Resolve(dir);
+  if (id < 0 || !(v.nodes[id].attributes & kAttrDirectory)) return kPathNotFound;
+  v.searches.push_back(MemoryVolume::Search{id, pattern, spec, attributes});
+  StorePosition(record, Position{static_cast<uint32_t>(v.searches.size() - 1), 0});
+  return Advance(v, record);
+}
+
+// Returns the node `path` names when it is an entry of a directory (not a
+// root), else -1.
+int ResolveEntry(const MemoryVolume& v, const std::string& path) {
+  int id = v.Resolve(path);
+  if (id < 0 || v.nodes[id].parent < 0) return -1;
+  return id;
+}
+
+// Returns true when the last component of `path` is "." or "..", which
+// DOS never removes by that name.
+bool EndsInDotName(const MemoryVolume& v, const std::string& path) {
+  std::string last = v.SplitPath(path.size() >= 2 ? path.substr(2) : path).back();
+  return last == "." || last == "..";
+}
+
+int Logged(Service service, const std::string& path, unsigned value, int result) {
+  Volume().Log(service, path, value, result);
+  return result;
+}
+
+int DoSetAttributes(MemoryVolume& v, const std::string& path, unsigned attr) {
+  if (v.Faulted(Service::kSetAttributes, path)) return kAccessDenied;
+  if (attr & ~kSettableBits) return kAccessDenied;
+  int id = ResolveEntry(v, path);
+  if (id < 0) return kFileNotFound;
+  MemoryVolume::Node& node = v.nodes[id];
+  node.attributes = attr | (node.attributes & kAttrDirectory);
+  return 0;
+}
+
+int DoRemoveDirectory(MemoryVolume& v, const std::string& path) {
+  if (v.Faulted(Service::kRemoveDirectory, path)) return kAccessDenied;
+  int id = v.Resolve(path);
+  if (id < 0) return kPathNotFound;
+  const MemoryVolume::Node& node = v.nodes[id];
+  if (!(node.attributes & kAttrDirectory)) return kPathNotFound;
+  if (node.parent < 0 || EndsInDotName(v, path)) return kAccessDenied;
+  if (v.IsCurrentDirectory(id)) return kCurrentDirectory;
+  if (v.HasChildren(id)) return kAccessDenied;
+  v.Unlink(id);
+  return 0;
+}
+
+int DoDeleteFile(MemoryVolume& v, const std::string& path) {
+  if (v.Faulted(Service::kDeleteFile, path)) return kAccessDenied;
+  int id = ResolveEntry(v, path);
+  if (id < 0) return kFileNotFound;
+  const MemoryVolume::Node& node = v.nodes[id];
+  if (node.attributes & kAttrDirectory) return kAccessDenied;
+  if (node.attributes & kAttrReadOnly) return kAccessDenied;
+  v.Unlink(id);
+  return 0;
+}
+
+int NextKey(MemoryVolume& v) {
+  if (v.keys.empty() && !v.answers.empty()) {
+    v.TypeKeys(v.answers.front());
+    v.answers.pop_front();
+  }
+  if (v.keys.empty()) {
+    ++v.keyReadsPastScript;
+    return memvol::kNoKey;
+  }
+  int key = v.keys.front();
+  v.keys.pop_front();
+  return key;
+}
+
+}  // namespace
+
+int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
+  MemoryVolume& v = Volume();
+  int result = v.Faulted(Service::kFindFirst, spec) ? kPathNotFound
+                                                    : StartSearch(v, spec, attributes, record);
+  return Logged(Service::kFindFirst, spec, attributes, result);
+}
+
+int FindNext(FindRecord* record) {
+  MemoryVolume& v = Volume();
+  Position position = LoadPosition(record);
+  std::string spec = position.search < v.searches.size() ? v.searches[position.search].spec : "";
+  int result = v.Faulted(Service::kFindNext, spec) ? kNoMoreFiles : Advance(v, record);
+  return Logged(Service::kFindNext, spec, 0, result);
+}
+
+int GetAttributes(const char* path, unsigned* attr) {
+  MemoryVolume& v = Volume();
+  int result = kFileNotFound;
+  unsigned value = 0;
+  if (!v.Faulted(Service::kGetAttributes, path)) {
+    int id = ResolveEntry(v, path);
+    if (id >= 0) {
+      value = v.nodes[id].attributes;
+      *attr = value;
+      result = 0;
+    }
+  }
+  return Logged(Service::kGetAttributes, path, value, result);
+}
+
+int SetAttributes(const char* path, unsigned attr) {
+  return Logged(Service::kSetAttributes, path, attr, DoSetAttributes(Volume(), path, attr));
+}
+
+int RemoveDirectory(const char* path) {
+  return Logged(Service::kRemoveDirectory, path, 0, DoRemoveDirectory(Volume(), path));
+}
+
+int DeleteFile(const char* path) {
+  return Logged(Service::kDeleteFile, path, 0, DoDeleteFile(Volume(), path));
+}
+
+int IsDriveRoot(const char* path) {
+  MemoryVolume& v = Volume();
+  int id = v.Faulted(Service::kIsDriveRoot, path) ? -1 : v.Resolve(path);
+  return Logged(Service::kIsDriveRoot, path, 0, id >= 0 && v.nodes[id].parent < 0);
+}
+
+int IsLeadByte(unsigned char byte) { return Volume().IsLead(byte); }
+
+int KeyWaiting() {
+  MemoryVolume& v = Volume();
+  return Logged(Service::kKeyWaiting, "", 0, !v.keys.empty());
+}
+
+int ReadKey() {
+  int key = NextKey(Volume());
+  return Logged(Service::kReadKey, "", static_cast<unsigned>(key), key);
+}
+
+int ReadKeyEcho() {
+  MemoryVolume& v = Volume();
+  int key = NextKey(v);
+  v.out += static_cast<char>(key);
+  return Logged(Service::kReadKeyEcho, "", static_cast<unsigned>(key), key);
+}
+
+void WriteText(int stream, const char* text) {
+  MemoryVolume& v = Volume();
+  (stream == kStderr ? v.err : v.out) += text;
+  v.Log(Service::kWriteText, text, static_cast<unsigned>(stream), 0);
+}
+
+void WritePath(int stream, const char* path) {
+  MemoryVolume& v = Volume();
+  (stream == kStderr ? v.err : v.out) += path;
+  v.Log(Service::kWritePath, path, static_cast<unsigned>(stream), 0);
+}

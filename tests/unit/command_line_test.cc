@@ -1,0 +1,201 @@
+// The command line: options, the directory list, the usage screen, the two
+// invalid-specification messages and the exit status.
+#include "tests/unit/volume_test_base.h"
+
+namespace {
+
+using memvol::RunResult;
+using memvol::RunZorv;
+
+// A directory with a subdirectory and a read-only file: each option leaves
+// a different part of it.
+const char* const kTree =
+    "C:\\A\\S\\F\n"
+    "C:\\A\\R R\n"
+    "C:\\B\\G\n";
+
+const char* const kUsageUtf8[] = {
+    nullptr,  // the banner, checked on its own
+    "\n  このプログラムは指定のサブディレクトリ下を全て削除します",
+    "\n(使用方法)",
+    "\n  zorv [/m] [/s] [/r] ﾃﾞｨﾚｸﾄﾘ...",
+    "\n    ディレクトリ",
+    "\n      削除対象のディレクトリ",
+    "\n",
+    "\n    /m  無条件削除",
+    "\n      　省略時は ﾉｰﾏﾙｱﾄﾘﾋﾞｭｰﾄ 以外の ﾌｧｲﾙ を見つけた時に以下の",
+    "\n      問い合わせをします",
+    "\n      　Y:削除する N:削除しない M:無条件削除 C:処理中断",
+    "\n",
+    "\n    /s サブディレクトリ構造を残す",
+    "\n      　省略時はサブディレクトリ構造も削除します",
+    "\n",
+    "\n    /r 指定したディレクトリを残す",
+    "\n      　省略時は指定したディレクトリそのものも削除します",
+    "\n(例)",
+    "\n    zorv /m /r c:\\tmp d:\\test",
+    "\n      　c:\\tmp d:\\test ディレクトリ下を無条件に削除しますが、",
+    "\n      c:\\tmp d:\\test そのものは残します",
+    "\n",
+    nullptr,  // the contact, checked on its own
+};
+
+const char* const kDriveNameInvalid = "\n\aドライブ名の指定が不正です";
+
+class CommandLineTest : public VolumeTest {};
+
+TEST_F(CommandLineTest, UsageScreenIsTwentyThreeWritesToStderr) {
+  RunResult r = RunZorv({"zorv"});
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> writes;
+  for (const memvol::ServiceCall& call : volume().Calls()) {
+    if (call.service == memvol::Service::kWriteText) {
+      EXPECT_EQ(call.value, 2u) << call.path;
+      writes.push_back(call.path);
+    }
+  }
+  ASSERT_EQ(writes.size(), 23u);
+  std::string joined;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    joined += writes[i];
+    if (kUsageUtf8[i] != nullptr) {
+      EXPECT_EQ(Utf8FromCp932(writes[i]), kUsageUtf8[i]) << i + 1;
+    }
+  }
+  EXPECT_EQ(r.err, joined);
+  // The banner names the program and its version; the contact line is
+  // indented by thirty-three blanks.
+  EXPECT_EQ(writes[0].rfind("zorv 1.0", 0), 0u) << writes[0];
+  EXPECT_EQ(writes[22].rfind("\n" + std::string(33, ' '), 0), 0u);
+  EXPECT_GT(writes[22].size(), 34u);
+  EXPECT_NE(writes[22][34], ' ');
+}
+
+TEST_F(CommandLineTest, UsageBytesThatMatterThemselves) {
+  std::string err = RunZorv({"zorv"}).err;
+  // Half-width katakana are single bytes: ﾃﾞｨﾚｸﾄﾘ.
+  EXPECT_NE(err.find("\n  zorv [/m] [/s] [/r] \xC3\xDE\xA8\xDA\xB8\xC4\xD8..."), std::string::npos);
+  // The ideographic space is 81h 40h, and c:\tmp has one backslash.
+  EXPECT_NE(err.find("\n      \x81\x40"
+                     "c:\\tmp d:\\test "),
+            std::string::npos);
+}
+
+struct OptionCase {
+  std::vector<std::string> args;
+  const char* answers;  // keys typed when a question waits
+  const char* tree;     // what remains
+  int status;
+  bool exited;
+  const char* outUtf8;  // standard output; nullptr for the usage screen
+};
+
+const char* const kUnchanged =
+    "C:\\\nC:\\A\\\nC:\\A\\S\\\nC:\\A\\S\\F\nC:\\A\\R R\nC:\\B\\\nC:\\B\\G\n";
+
+TEST_F(CommandLineTest, OptionsAndDirectoryArguments) {
+  const OptionCase cases[] = {
+      {{"/m", "C:\\A"}, "", "C:\\\nC:\\B\\\nC:\\B\\G\n", 0, false, ""},
+      {{"C:\\A", "/M"}, "", "C:\\\nC:\\B\\\nC:\\B\\G\n", 0, false, ""},
+      {{"/mq", "c:\\a"}, "", "C:\\\nC:\\B\\\nC:\\B\\G\n", 0, false, ""},
+      {{"/m", "/m", "c:\\a\\"}, "", "C:\\\nC:\\B\\\nC:\\B\\G\n", 0, false, ""},
+      {{"/r", "/m", "C:\\A"}, "", "C:\\\nC:\\A\\\nC:\\B\\\nC:\\B\\G\n", 0, false, ""},
+      {{"/s", "/r", "/m", "C:\\A"},
+       "",
+       "C:\\\nC:\\A\\\nC:\\A\\S\\\nC:\\B\\\nC:\\B\\G\n",
+       0,
+       false,
+       ""},
+      {{"/S", "/R", "/M", "c:\\a"},
+       "",
+       "C:\\\nC:\\A\\\nC:\\A\\S\\\nC:\\B\\\nC:\\B\\G\n",
+       0,
+       false,
+       ""},
+      // /s keeps the subdirectory, so the listed directory cannot go.
+      {{"/s", "/m", "C:\\A"}, "", "C:\\\nC:\\A\\\nC:\\A\\S\\\nC:\\B\\\nC:\\B\\G\n", 1, false, ""},
+      // Without /m the read-only file is asked about; n keeps it.
+      {{"C:\\A"},
+       "n",
+       "C:\\\nC:\\A\\\nC:\\A\\R R\nC:\\B\\\nC:\\B\\G\n",
+       1,
+       false,
+       "\n\aC:\\A\\R は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした"},
+      {{"/m", "C:\\A,C:\\B"}, "", "C:\\\n", 0, false, ""},
+      {{"/m", "C:\\A;c:\\b"}, "", "C:\\\n", 0, false, ""},
+      {{"/m", "C:\\A C:\\B"}, "", "C:\\\n", 0, false, ""},
+      {{"/x", "C:\\A"}, "", kUnchanged, 0, true, nullptr},
+      {{"/m", "C:\\A", "/x"}, "", kUnchanged, 0, true, nullptr},
+      {{"/", "C:\\A"}, "", kUnchanged, 0, true, nullptr},
+      {{"/m"}, "", kUnchanged, 1, false, kDriveNameInvalid},
+      {{"tmp"}, "", kUnchanged, 1, false, kDriveNameInvalid},
+      {{"\\tmp"}, "", kUnchanged, 1, false, kDriveNameInvalid},
+      {{"-m", "C:\\A"}, "", kUnchanged, 1, false, kDriveNameInvalid},
+      // A bad token after a good one: nothing at all is deleted.
+      {{"/m", "C:\\A", "B"}, "", kUnchanged, 1, false, kDriveNameInvalid},
+      {{","}, "", kUnchanged, 0, false, ""},
+      {{"/m", ";,"}, "", kUnchanged, 0, false, ""},
+  };
+  for (const OptionCase& c : cases) {
+    std::string label;
+    for (const std::string& arg : c.args) label += arg + " ";
+    SCOPED_TRACE(label);
+    volume().Reset();
+    Build(kTree);
+    volume().AnswerKeys(c.answers);
+    std::vector<std::string> args{"zorv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunZorv(args);
+    EXPECT_EQ(volume().Describe(), c.tree);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.exited, c.exited);
+    if (c.outUtf8 == nullptr) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, RunZorv({"zorv"}).err);
+    } else {
+      EXPECT_EQ(Utf8FromCp932(r.out), c.outUtf8);
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(volume().KeyReadsPastScript(), 0);
+  }
+}
+
+TEST_F(CommandLineTest, DriveNameMessageBytes) {
+  RunResult r = RunZorv({"zorv", "/m"});
+  EXPECT_EQ(r.out, Cp932FromUtf8(kDriveNameInvalid));
+  EXPECT_EQ(r.out.substr(0, 2), "\n\a");
+}
+
+TEST_F(CommandLineTest, RefusedListDeletesNothingAndAsksNothing) {
+  Build("C:\\F\n");
+  RunResult r = RunZorv({"zorv", "C:", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Utf8FromCp932(r.out), kDriveNameInvalid);
+  EXPECT_EQ(volume().CallTexts({memvol::Service::kReadKeyEcho, memvol::Service::kFindFirst}),
+            std::vector<std::string>{});
+}
+
+// A list far past the 99 bytes of the original buffer is used whole: a cut
+// could name another directory that exists, here any shorter run of L.
+TEST_F(CommandLineTest, LongDirectoryListIsNeverTruncated) {
+  const std::string longName(60, 'L');
+  std::string kept = "C:\\\n";
+  for (size_t length = 1; length < longName.size(); ++length) {
+    kept += "C:\\" + longName.substr(0, length) + "\\\n";
+    kept += "C:\\" + longName.substr(0, length) + "\\KEEP\n";
+  }
+  Build(kept + "C:\\" + longName + "\\F\n");
+  std::vector<std::string> args{"zorv", "/m"};
+  for (int i = 0; i < 5; ++i) args.push_back("C:\\NOTHING" + std::to_string(i));
+  args.push_back("C:\\" + longName);
+  ASSERT_GT(args.back().size() + 5 * 12, 99u);
+  // Each missing directory ends the run, so list the long one first too.
+  args.insert(args.begin() + 2, args.back());
+  RunResult r = RunZorv(args);
+  EXPECT_EQ(r.status, 1);  // C:\NOTHING0 cannot be removed
+  EXPECT_EQ(volume().Describe(), kept);
+}
+
+}  // namespace
