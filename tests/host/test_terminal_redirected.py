@@ -1,0 +1,176 @@
+"""Zorv without a terminal: keys from a pipe or a file, the end of input, and
+message text in the locale's character set."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ZORV = os.environ.get("ZORV_BINARY", "")
+DEADLINE = 30
+
+PROMPT_END = "属性ですが削除しますか(Y/N/M/C)"
+NOT_DELETED = " 削除しませんでした"
+ABORTED = "\n処理を中断しました"
+
+
+def zorv_env(**settings):
+    """The test's environment without drive mappings or locale, plus `settings`."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("ZORV_DRIVE_", "LC_", "LANG", "LOCPATH"))}
+    env.update(settings)
+    return env
+
+
+class DriveTest(unittest.TestCase):
+    """Each test runs zorv in a fresh temporary folder, which is its C:."""
+
+    def setUp(self):
+        self.drive_c = tempfile.mkdtemp(prefix="zorv-keys-")
+        self.addCleanup(self.remove_drive)
+
+    def remove_drive(self):
+        for top, _, files in os.walk(self.drive_c):
+            for name in files:
+                os.chmod(os.path.join(top, name), 0o644)
+        shutil.rmtree(self.drive_c)
+
+    def make_file(self, relative, mode=0o644):
+        path = os.path.join(self.drive_c, os.fsdecode(relative))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write("x")
+        os.chmod(path, mode)
+        return path
+
+    def run_zorv(self, args, stdin, **env):
+        """Runs zorv to its end. Returns (status, stdout bytes, stderr bytes)."""
+        done = subprocess.run([ZORV, *args], stdin=stdin, capture_output=True,
+                              cwd=self.drive_c, env=zorv_env(**env), timeout=DEADLINE)
+        return done.returncode, done.stdout, done.stderr
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class KeysFromInputTest(DriveTest):
+    def test_end_of_input_answers_no(self):
+        # At the end of input a question gets a byte that is no answer: the
+        # file stays, the drive question aborts, and nothing is echoed.
+        kept = self.make_file("D/ro.txt", 0o444)
+        for name, stdin in [("empty file", "file"), ("/dev/null", subprocess.DEVNULL)]:
+            with self.subTest(input=name):
+                if stdin == "file":
+                    stdin = tempfile.TemporaryFile()
+                    self.addCleanup(stdin.close)
+                status, out, _ = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
+                self.assertEqual(status, 1)
+                self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
+                self.assertTrue(os.path.exists(kept))
+                status, out, _ = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
+                self.assertEqual(status, 0)
+                self.assertTrue(out.decode().endswith("(Y/N)" + ABORTED), out.decode())
+                self.assertTrue(os.path.exists(kept))
+
+    def test_keys_are_taken_in_order(self):
+        # Two drive questions come before any walk, so each takes the next
+        # byte of the input; the end of input answers no. Every answer here
+        # ends in a refusal, so nothing on either drive is deleted.
+        drive_d = tempfile.mkdtemp(prefix="zorv-keys-d-")
+        self.addCleanup(shutil.rmtree, drive_d)
+        kept = [self.make_file("keep.txt"), os.path.join(drive_d, "keep.txt")]
+        open(kept[1], "w").close()
+        question = " のすべてのファイルを削除していいですか(Y/N)"
+        for keys, shown in [(b"yn", ["y", "n"]), (b"y", ["y", ""]), (b"nY", ["n"])]:
+            with self.subTest(keys=keys):
+                with tempfile.TemporaryFile() as stdin:
+                    stdin.write(keys)
+                    stdin.seek(0)
+                    status, out, _ = self.run_zorv(["c:", "d:"], stdin, LC_ALL="C.UTF-8",
+                                                   ZORV_DRIVE_D=drive_d)
+                self.assertEqual(status, 0)
+                asked = "".join("\n\aドライブ %s:%s%s" % (drive, question, key)
+                                for drive, key in zip("CD", shown))
+                self.assertEqual(out.decode(), asked + ABORTED)
+                self.assertTrue(all(os.path.exists(p) for p in kept))
+
+    def test_silent_pipe_is_not_the_end(self):
+        # The walk's polls find no key in a pipe nobody has written to yet;
+        # the question must still wait for one, and be readable before that.
+        target = self.make_file("D/ro.txt", 0o444)
+        zorv = subprocess.Popen([ZORV, "c:\\D"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                cwd=self.drive_c, env=zorv_env(LC_ALL="C.UTF-8"))
+        self.addCleanup(zorv.stdout.close)
+        self.addCleanup(zorv.kill)
+        shown = b""
+        while PROMPT_END.encode() not in shown:
+            byte = zorv.stdout.read(1)
+            self.assertTrue(byte, "zorv ended before asking: %r" % shown)
+            shown += byte
+        self.assertTrue(os.path.exists(target))
+        zorv.stdin.write(b"y")
+        zorv.stdin.close()
+        shown += zorv.stdout.read()
+        self.assertEqual(zorv.wait(DEADLINE), 0)
+        self.assertTrue(shown.decode().endswith(PROMPT_END + "y"), shown.decode())
+        self.assertFalse(os.path.exists(os.path.dirname(target)))
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class LocaleTest(DriveTest):
+    @classmethod
+    def setUpClass(cls):
+        # A Shift-JIS locale built for the test, when the system has the
+        # sources (Debian package locales); nothing is installed system-wide.
+        cls.locales = tempfile.mkdtemp(prefix="zorv-locale-")
+        subprocess.run(["localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", "--no-warnings=ascii",
+                        os.path.join(cls.locales, "ja_JP.SJIS")], capture_output=True)
+        check = subprocess.run(["locale", "charmap"], capture_output=True, text=True,
+                               env=zorv_env(LOCPATH=cls.locales, LC_ALL="ja_JP.SJIS"))
+        cls.have_sjis = check.stdout.strip() == "SHIFT_JIS"
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.locales)
+
+    def sjis_env(self):
+        if not self.have_sjis:
+            self.skipTest("no Shift-JIS locale can be built here")
+        return {"LOCPATH": self.locales, "LC_ALL": "ja_JP.SJIS"}
+
+    def test_messages_in_utf8_unless_the_locale_is_shift_jis(self):
+        expected = "(Y/N)" + ABORTED
+        for env in [{"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {},
+                    {"LC_ALL": "xx_NOWHERE.UTF-8"}]:
+            with self.subTest(env=env):
+                status, out, _ = self.run_zorv(["c:"], subprocess.DEVNULL, **env)
+                self.assertEqual(status, 0)
+                self.assertTrue(out.decode("utf-8").endswith(expected), out)
+        if self.have_sjis:
+            _, out, _ = self.run_zorv(["c:"], subprocess.DEVNULL, **self.sjis_env())
+            self.assertTrue(out.endswith(expected.encode("cp932")), out)
+
+    def test_usage_screen_converted_whole(self):
+        _, _, utf8 = self.run_zorv([], subprocess.DEVNULL, LC_ALL="C.UTF-8")
+        _, _, ascii_locale = self.run_zorv([], subprocess.DEVNULL, LC_ALL="C")
+        self.assertEqual(utf8, ascii_locale)
+        text = utf8.decode("utf-8")
+        self.assertIn("\n      　省略時は ﾉｰﾏﾙｱﾄﾘﾋﾞｭｰﾄ 以外の ﾌｧｲﾙ を見つけた時に以下の", text)
+        self.assertIn("\n    zorv /m /r c:\\tmp d:\\test", text)
+
+    def test_shift_jis_names_keep_their_second_bytes(self):
+        # In a Shift-JIS locale the name bytes are characters: ツ (83h 63h)
+        # must not be raised to イ (83h 43h), and 表 (95h 5Ch) must not lose
+        # its 5Ch as if it were a trailing backslash.
+        env = self.sjis_env()
+        for named, neighbour in [(b"\x83\x63", b"\x83\x43"), (b"\x95\x5c", b"\x95")]:
+            with self.subTest(named=named):
+                target = self.make_file(named + b"/f")
+                other = self.make_file(neighbour + b"/f")
+                status, _, _ = self.run_zorv([b"c:\\" + named], subprocess.DEVNULL, **env)
+                self.assertEqual(status, 0)
+                self.assertFalse(os.path.exists(os.path.dirname(target)))
+                self.assertTrue(os.path.exists(other))
+
+
+if __name__ == "__main__":
+    unittest.main()
