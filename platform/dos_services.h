@@ -33,7 +33,8 @@ const unsigned kSearchAttributes = 0x17;
 
 // The find record of DOS functions 4Eh/4Fh. The layout up to the name is
 // the one DOS writes into the DTA; on DOS the name holds 13 bytes (8.3).
-struct FindRecord {
+// Packed: DOS writes exactly 43 bytes, and an 8.3 name must not grow it to 44.
+struct __attribute__((packed)) FindRecord {
   uint8_t reserved[21];  // the platform's search state; never touched above it
   uint8_t attribute;     // offset 21
   uint16_t time;
