@@ -1,0 +1,41 @@
+// Attributes, removal and the drive-root check, each one int 21h call on a
+// NUL-terminated path in the data segment.
+#include <stdint.h>
+
+#include "platform/dos/dos_call.h"
+#include "platform/dos_services.h"
+
+int GetAttributes(const char* path, unsigned* attr) {
+  DosRegisters r = {0x4300, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(path)), 0, 0};
+  if (CallDos(&r)) return 1;
+  *attr = static_cast<uint16_t>(r.cx);
+  return 0;
+}
+
+int SetAttributes(const char* path, unsigned attr) {
+  DosRegisters r = {0x4301,
+                    0,
+                    static_cast<uint16_t>(attr),
+                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(path)),
+                    0,
+                    0};
+  return CallDos(&r);
+}
+
+int RemoveDirectory(const char* path) { return CallDosAxDx(0x3A00, path); }
+
+int DeleteFile(const char* path) { return CallDosAxDx(0x4100, path); }
+
+int IsDriveRoot(const char* path) {
+  // Function 60h resolves ".", "..", forward slashes and the drive's
+  // current directory the way DOS itself will when the walk searches there.
+  char canonical[128];
+  DosRegisters r = {0x6000,
+                    0,
+                    0,
+                    0,
+                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(path)),
+                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(canonical))};
+  if (CallDos(&r)) return 0;
+  return canonical[1] == ':' && canonical[2] == '\\' && canonical[3] == '\0';
+}

@@ -1,0 +1,35 @@
+// What the DOS start-up and the services share inside platform/dos.
+#ifndef ZORV_PLATFORM_DOS_RUNTIME_H_
+#define ZORV_PLATFORM_DOS_RUNTIME_H_
+
+#include <stdint.h>
+
+// Returns the program's one data segment (DS = ES = SS).
+inline uint16_t DataSegment() {
+  uint16_t segment;
+  asm volatile("mov %%ds, %0" : "=r"(segment));
+  return segment;
+}
+
+// Learns whether standard output is a device; call once at start-up.
+void InitConsole();
+
+// Writes out whatever standard output still holds.
+void FlushStandardOutput();
+
+// Copies the lead-byte table of function 6300h; call once at start-up.
+void LoadLeadBytes();
+
+// Makes [start, end) the near heap; call once at start-up.
+void InitNearHeap(char* start, char* end);
+
+#ifdef ZORV_MEASURE
+// The measuring build only: marks the free stack area at start-up, and at
+// exit writes the data segment's use to standard output.
+void StartMeasuring();
+void ReportMeasurement();
+// Returns the bytes of heap in use at the fullest moment so far.
+unsigned NearHeapHighWater();
+#endif
+
+#endif  // ZORV_PLATFORM_DOS_RUNTIME_H_
