@@ -1,0 +1,103 @@
+"""Shared fixture for the host file-system tests: every test gets a fresh
+temporary folder holding drive C: (zorv's working directory) and an
+"outside" tree that no run may touch."""
+
+import os
+import stat
+import subprocess
+import tempfile
+import unittest
+
+ZORV = os.environ.get("ZORV_BINARY", "")
+DEADLINE = 300
+
+DELETE_FAILED = " の削除に失敗しました"
+ABORTED = "\n処理を中断しました"
+
+
+def drive_question(drive):
+    return "\n\aドライブ " + drive + " のすべてのファイルを削除していいですか(Y/N)"
+
+
+def zorv_env(**settings):
+    """The test's environment without drive mappings, in a UTF-8 locale."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("ZORV_DRIVE_", "LC_", "LANG", "LOCPATH"))}
+    env["LC_ALL"] = "C.UTF-8"
+    env.update(settings)
+    return env
+
+
+def tree_state(top):
+    """Every entry below `top` (bytes paths) as {relative: (kind, mode, content)},
+    links not followed, so a changed mode bit or a lost file shows."""
+    top = os.fsencode(top)
+    state = {}
+    for parent, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(parent, name)
+            info = os.lstat(path)
+            relative = os.path.relpath(path, top)
+            if stat.S_ISLNK(info.st_mode):
+                content = os.readlink(path)
+            elif stat.S_ISREG(info.st_mode):
+                with open(path, "rb") as f:
+                    content = f.read()
+            else:
+                content = None
+            state[relative] = (stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode), content)
+    return state
+
+
+def write_file(path, data=b"x", mode=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def remove_tree(path):
+    """Removes a test folder of any depth, immutable and read-only entries
+    included (rm -rf never follows links and has no recursion limit)."""
+    if not os.path.lexists(path):
+        return
+    subprocess.run(["chattr", "-R", "-i", path], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+    subprocess.run(["rm", "-rf", "--one-file-system", path], check=True)
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class DriveTestCase(unittest.TestCase):
+    """self.c is drive C: and zorv's working directory; self.outside holds
+    files and directories that links below C: point at."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="zorv-host-")
+        self.addCleanup(remove_tree, self.root)
+        self.c = os.path.join(self.root, "c")
+        os.mkdir(self.c)
+        self.outside = os.path.join(self.root, "outside")
+        write_file(os.path.join(self.outside, "file.txt"), b"outside", 0o444)
+        write_file(os.path.join(self.outside, "dir", "inner.txt"), b"inner", 0o444)
+        os.chmod(os.path.join(self.outside, "dir"), 0o555)
+        self.outside_before = tree_state(self.outside)
+
+    def tearDown(self):
+        os.chmod(os.path.join(self.outside, "dir"), 0o755)
+
+    def assertOutsideIntact(self):
+        self.assertEqual(tree_state(self.outside), self.outside_before)
+
+    def at_c(self, *parts):
+        return os.path.join(os.fsencode(self.c), *[os.fsencode(p) for p in parts])
+
+    def run_zorv(self, args, stdin=b"", drives=None, preexec_fn=None, **env):
+        """Runs zorv in C:. Returns (status, stdout as text)."""
+        settings = dict(env)
+        for letter, folder in (drives or {}).items():
+            settings["ZORV_DRIVE_" + letter] = folder
+        done = subprocess.run([ZORV, *args], input=stdin, capture_output=True, cwd=self.c,
+                              env=zorv_env(**settings), timeout=DEADLINE,
+                              preexec_fn=preexec_fn)
+        return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
