@@ -3,6 +3,7 @@
 #define ZORV_TESTS_UNIT_VOLUME_TEST_BASE_H_
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -22,11 +23,22 @@ class VolumeTest : public ::testing::Test {
     ASSERT_TRUE(volume().Build(description)) << description;
   }
 
-  // Returns the log lines of the services that change the volume.
-  std::vector<std::string> Changes() const {
+  // Returns the log lines of the calls that can change the volume, with
+  // SetAttributes' new byte in hex: "SetAttributes C:\A\F 23".
+  static std::vector<std::string> Changes() {
     using memvol::Service;
-    return memvol::Volume().CallTexts(
-        {Service::kSetAttributes, Service::kDeleteFile, Service::kRemoveDirectory});
+    std::vector<std::string> changes;
+    for (const memvol::ServiceCall& call : memvol::Volume().Calls()) {
+      if (call.service == Service::kSetAttributes) {
+        char hex[8];
+        snprintf(hex, sizeof hex, " %02X", call.value);
+        changes.push_back(call.Text() + hex);
+      } else if (call.service == Service::kDeleteFile ||
+                 call.service == Service::kRemoveDirectory) {
+        changes.push_back(call.Text());
+      }
+    }
+    return changes;
   }
 };
 
