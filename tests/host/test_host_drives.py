@@ -1,0 +1,136 @@
+"""Drive letters and paths on the host: the mapping, the root as a boundary,
+every spelling of a root guarded by the drive question."""
+
+import os
+import tempfile
+import unittest
+
+from host_fixture import (ABORTED, DriveTestCase, drive_question, remove_tree, tree_state,
+                          write_file)
+
+
+class DriveRootTest(DriveTestCase):
+    def setUp(self):
+        super().setUp()
+        write_file(self.at_c("tmp", "a"))
+        write_file(self.at_c("top.txt"))
+        self.before = tree_state(self.c)
+
+    def test_refused_drive_question_deletes_nothing(self):
+        spellings = ["c:", "c:\\", "c:/", "c:.", "c:\\.", "c:\\tmp\\..", "c:/tmp/../.", "c://"]
+        for spelling in spellings:
+            for stdin in [b"n", b"", b"\n"]:
+                with self.subTest(spelling=spelling, stdin=stdin):
+                    status, out = self.run_zorv(["/m", spelling], stdin=stdin)
+                    self.assertEqual(status, 0)
+                    self.assertIn("ドライブ ", out)
+                    self.assertTrue(out.endswith(ABORTED), out)
+                    self.assertEqual(tree_state(self.c), self.before)
+
+    def test_confirmed_root_is_emptied_but_stays(self):
+        for spelling in ["c:", "c:\\tmp\\.."]:
+            with self.subTest(spelling=spelling):
+                write_file(self.at_c("tmp", "a"))
+                status, out = self.run_zorv(["/m", spelling], stdin=b"y")
+                self.assertEqual(status, 0)
+                self.assertEqual(out, drive_question(spelling.upper()) + "y")
+                self.assertTrue(os.path.isdir(self.c))
+                self.assertEqual(os.listdir(self.c), [])
+
+    def test_climbing_above_the_root_finds_nothing(self):
+        # The sibling of C:'s folder is outside every drive.
+        for spelling in ["c:\\..\\outside", "c:\\tmp\\..\\..\\outside", "c:/../outside/dir",
+                         "c:..\\outside"]:
+            with self.subTest(spelling=spelling):
+                status, _ = self.run_zorv(["/m", spelling])
+                self.assertEqual(status, 1)
+                self.assertOutsideIntact()
+                self.assertEqual(tree_state(self.c), self.before)
+
+    def test_dot_components_resolve_by_name(self):
+        status, out = self.run_zorv(["/m", "c:\\tmp\\.\\..\\tmp"])
+        self.assertEqual((status, out), (0, ""))
+        self.assertEqual(sorted(tree_state(self.c)), [b"top.txt"])
+
+
+class DriveMappingTest(DriveTestCase):
+    def setUp(self):
+        super().setUp()
+        self.d = tempfile.mkdtemp(prefix="zorv-drive-d-")
+        self.addCleanup(remove_tree, self.d)
+        write_file(os.path.join(self.d, "work", "f"))
+        write_file(self.at_c("work", "f"))
+
+    def test_a_mapped_letter_in_either_case_names_its_folder(self):
+        for variable in ["D", "d"]:
+            with self.subTest(variable=variable):
+                write_file(os.path.join(self.d, "work", "f"))
+                status, out = self.run_zorv(["/m", "d:\\work"], drives={variable: self.d})
+                self.assertEqual((status, out), (0, ""))
+                self.assertEqual(os.listdir(self.d), [])
+                self.assertEqual(sorted(tree_state(self.c)), [b"work", b"work/f"])
+
+    def test_c_can_be_mapped_away_from_the_working_directory(self):
+        status, _ = self.run_zorv(["/m", "c:\\work"], drives={"C": self.d})
+        self.assertEqual(status, 0)
+        self.assertEqual(os.listdir(self.d), [])
+        self.assertEqual(sorted(tree_state(self.c)), [b"work", b"work/f"])
+
+    def test_an_unmapped_or_broken_letter_finds_nothing(self):
+        cases = [({}, "q:\\work"), ({}, "d:\\work"), ({"D": ""}, "d:\\work"),
+                 ({"D": os.path.join(self.d, "missing")}, "d:\\work"), ({}, "1:\\work")]
+        for drives, spelling in cases:
+            with self.subTest(drives=drives, spelling=spelling):
+                status, _ = self.run_zorv(["/m", spelling], drives=drives)
+                self.assertEqual(status, 1)
+                self.assertEqual(sorted(tree_state(self.d)), [b"work", b"work/f"])
+                self.assertEqual(sorted(tree_state(self.c)), [b"work", b"work/f"])
+
+    def test_another_drive_mapped_inside_c_is_guarded_as_a_root(self):
+        # C:\INNER is D:'s root: emptying it is emptying a drive.
+        inner = os.path.join(self.c, "inner")
+        write_file(os.path.join(inner, "f"))
+        status, out = self.run_zorv(["/m", "c:\\inner"], stdin=b"n", drives={"D": inner})
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith(ABORTED), out)
+        self.assertEqual(os.listdir(inner), ["f"])
+        status, _ = self.run_zorv(["/m", "c:\\inner"], stdin=b"y", drives={"D": inner})
+        self.assertEqual(os.listdir(inner), [])
+
+    def test_the_working_directory_is_never_removed(self):
+        # Started in D:\WORK (C: mapped elsewhere, so it is no root): the
+        # walk empties it, but it stays.
+        work = os.path.join(self.d, "work")
+        status, _ = self.run_zorv_in(work, ["/m", "d:\\work"], {"C": self.c, "D": self.d})
+        self.assertEqual(status, 1)
+        self.assertEqual(os.listdir(work), [])
+
+    def run_zorv_in(self, cwd, args, drives):
+        saved, self.c = self.c, cwd
+        try:
+            return self.run_zorv(args, drives=drives)
+        finally:
+            self.c = saved
+
+
+class ListedFileTest(DriveTestCase):
+    def test_a_listed_file_and_a_trailing_double_backslash_delete_nothing(self):
+        write_file(self.at_c("a.txt"), mode=0o444)
+        write_file(self.at_c("tmp", "b"))
+        before = tree_state(self.c)
+        for spelling in ["c:\\a.txt", "c:\\tmp\\\\", "c:\\\\"]:
+            with self.subTest(spelling=spelling):
+                status, _ = self.run_zorv(["/m", spelling])
+                self.assertEqual(status, 1)
+                self.assertEqual(tree_state(self.c), before)
+
+    def test_a_listed_link_to_a_directory_is_not_followed(self):
+        os.symlink(os.path.join(self.outside, "dir"), self.at_c("link"))
+        status, _ = self.run_zorv(["/m", "c:\\link"])
+        self.assertEqual(status, 1)
+        self.assertOutsideIntact()
+        self.assertTrue(os.path.islink(self.at_c("link")))
+
+
+if __name__ == "__main__":
+    unittest.main()
