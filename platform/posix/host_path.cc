@@ -7,7 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos_services.h"
 #include "platform/posix/descriptors.h"
+
+// Returns the end of the component that starts at `p`: a separator or the
+// NUL. The second byte of a double-byte character (表 is 95h 5Ch) is never
+// a separator.
+static const char* ComponentEnd(const char* p) {
+  while (*p != '\0' && !IsSeparator(*p)) {
+    p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0' ? 2 : 1;
+  }
+  return p;
+}
 
 int SplitComponents(const char* tail, SplitPath* out) {
   size_t length = strlen(tail);
@@ -24,7 +35,7 @@ int SplitComponents(const char* tail, SplitPath* out) {
     while (IsSeparator(*p)) *p++ = '\0';
     if (*p == '\0') break;
     char* name = p;
-    while (*p != '\0' && !IsSeparator(*p)) ++p;
+    p += ComponentEnd(p) - p;
     if (*p != '\0') *p++ = '\0';
     if (strcmp(name, ".") == 0) continue;
     if (strcmp(name, "..") == 0) {
@@ -54,7 +65,7 @@ int HasDotComponent(const char* text) {
   while (*p != '\0') {
     while (IsSeparator(*p)) ++p;
     const char* start = p;
-    while (*p != '\0' && !IsSeparator(*p)) ++p;
+    p = ComponentEnd(p);
     size_t length = static_cast<size_t>(p - start);
     if (length == 1 && start[0] == '.') return 1;
     if (length == 2 && start[0] == '.' && start[1] == '.') return 1;
@@ -67,8 +78,18 @@ static char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 // Byte equality with ASCII letters folded; other bytes (UTF-8, Shift-JIS)
 // must match exactly, whatever the locale.
 static int EqualsIgnoringAsciiCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+  while (*a != '\0' && *b != '\0') {
+    if (IsLeadByte(static_cast<unsigned char>(*a)) && a[1] != '\0') {
+      // A double-byte character matches byte for byte: its second byte may
+      // look like a letter (ツ is 83h 63h, イ 83h 43h).
+      if (a[0] != b[0] || a[1] != b[1]) return 0;
+      a += 2;
+      b += 2;
+      continue;
+    }
     if (FoldAscii(*a) != FoldAscii(*b)) return 0;
+    ++a;
+    ++b;
   }
   return *a == *b;
 }
