@@ -159,17 +159,22 @@ class LocaleTest(DriveTest):
 
     def test_shift_jis_names_keep_their_second_bytes(self):
         # In a Shift-JIS locale the name bytes are characters: ツ (83h 63h)
-        # must not be raised to イ (83h 43h), and 表 (95h 5Ch) must not lose
-        # its 5Ch as if it were a trailing backslash.
+        # is not イ (83h 43h) in any case, and 表 (95h 5Ch) does not end in
+        # a backslash. (name given, its neighbour, whether the name exists)
         env = self.sjis_env()
-        for named, neighbour in [(b"\x83\x63", b"\x83\x43"), (b"\x95\x5c", b"\x95")]:
-            with self.subTest(named=named):
-                target = self.make_file(named + b"/f")
+        for named, neighbour, exists in [(b"\x83\x63", b"\x83\x43", True),
+                                         (b"\x83\x63", b"\x83\x43", False),
+                                         (b"\x95\x5c", b"\x95", True)]:
+            with self.subTest(named=named, exists=exists):
+                if exists:
+                    target = self.make_file(named + b"/f")
                 other = self.make_file(neighbour + b"/f")
                 status, _, _ = self.run_zorv([b"c:\\" + named], subprocess.DEVNULL, **env)
-                self.assertEqual(status, 0)
-                self.assertFalse(os.path.exists(os.path.dirname(target)))
+                self.assertEqual(status, 0 if exists else 1)
+                if exists:
+                    self.assertFalse(os.path.exists(os.path.dirname(target)))
                 self.assertTrue(os.path.exists(other))
+                shutil.rmtree(os.path.dirname(other))
 
 
 if __name__ == "__main__":
