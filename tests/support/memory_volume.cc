@@ -110,25 +110,35 @@ int MemoryVolume::Resolve(const std::string& path) const {
   if (path.size() < 2 || path[1] != ':' || !IsDriveLetter(path[0])) return -1;
   int drive = DriveIndex(path[0]);
   if (roots[drive] == 0) return -1;
+  // DOS canonicalizes a path by its text before it looks anything up, so
+  // "." and ".." are taken away first: C:\NONE\.. is the root.
+  std::vector<int> chain;  // the nodes from the root down, root excluded
   std::string rest = path.substr(2);
-  int at = current[drive] - 1;
-  if (rest.empty()) return at;
-  if (rest[0] == '\\') {
-    at = roots[drive] - 1;
+  if (!rest.empty() && rest[0] == '\\') {
     rest.erase(0, 1);
-    if (rest.empty()) return at;
+  } else {
+    for (int at = current[drive] - 1; nodes[at].parent >= 0; at = nodes[at].parent) {
+      chain.insert(chain.begin(), at);
+    }
   }
+  if (rest.empty()) return chain.empty() ? roots[drive] - 1 : chain.back();
+  std::vector<std::string> names;
+  for (int id : chain) names.push_back(nodes[id].name);
   for (const std::string& part : SplitPath(rest)) {
     // A doubled or trailing backslash is a malformed path on DOS.
     if (part.empty()) return -1;
-    if (!(nodes[at].attributes & kAttrDirectory)) return -1;
     if (part == ".") continue;
     if (part == "..") {
-      at = nodes[at].parent;
-      if (at < 0) return -1;  // no way above the root
+      if (names.empty()) return -1;  // no way above the root
+      names.pop_back();
       continue;
     }
-    at = FindChild(at, part);
+    names.push_back(part);
+  }
+  int at = roots[drive] - 1;
+  for (const std::string& name : names) {
+    if (!(nodes[at].attributes & kAttrDirectory)) return -1;
+    at = FindChild(at, name);
     if (at < 0) return -1;
   }
   return at;

@@ -140,7 +140,8 @@ class MemoryVolume {
   struct Search;
 
   // Returns the node `path` names, or -1 (bad drive, missing component,
-  // a file used as a directory, a climb above the root).
+  // a file used as a directory, a climb above the root). "." and ".." are
+  // taken away by the text first, as DOS canonicalizes: C:\NONE\.. is C:\.
   int Resolve(const std::string& path) const;
   // Returns the bytes of `path` split at single-byte backslashes.
   std::vector<std::string> SplitPath(const std::string& path) const;

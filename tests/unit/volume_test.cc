@@ -50,11 +50,11 @@ TEST_F(MemoryVolumeTest, ResolvesPathsAsDos) {
     const char* path;
     bool found;
   } cases[] = {
-      {"C:\\A\\B\\F", true},  {"c:\\a\\b\\f", true},   {"C:B\\F", true},
-      {"C:", true},           {"C:.", true},           {"C:..\\T", true},
-      {"C:\\A\\..\\T", true}, {"C:\\.", true},         {"C:\\..", false},
-      {"C:\\A\\\\B", false},  {"C:\\A\\", false},      {"C:\\A\\B\\F\\.", false},
-      {"D:\\", false},        {"C:\\NONE\\..", false}, {"CA", false},
+      {"C:\\A\\B\\F", true},  {"c:\\a\\b\\f", true},  {"C:B\\F", true},
+      {"C:", true},           {"C:.", true},          {"C:..\\T", true},
+      {"C:\\A\\..\\T", true}, {"C:\\.", true},        {"C:\\..", false},
+      {"C:\\A\\\\B", false},  {"C:\\A\\", false},     {"C:\\A\\B\\F\\.", true},
+      {"D:\\", false},        {"C:\\NONE\\..", true}, {"CA", false},
   };
   for (const Case& c : cases) EXPECT_EQ(volume().Exists(c.path), c.found) << c.path;
   EXPECT_TRUE(IsDriveRoot("C:\\A\\.."));
