@@ -1,5 +1,5 @@
-// The command line: options, the directory list, the usage screen, the two
-// invalid-specification messages and the exit status.
+// The command line: options, the directory list, the usage screen, the
+// message for a bad directory list and the exit status.
 #include "tests/unit/volume_test_base.h"
 
 namespace {
@@ -177,7 +177,7 @@ TEST_F(CommandLineTest, RefusedListDeletesNothingAndAsksNothing) {
             std::vector<std::string>{});
 }
 
-// A list far past the 99 bytes of the original buffer is used whole: a cut
+// A list far longer than 99 bytes is used whole: a cut
 // could name another directory that exists, here any shorter run of L.
 TEST_F(CommandLineTest, LongDirectoryListIsNeverTruncated) {
   const std::string longName(60, 'L');
