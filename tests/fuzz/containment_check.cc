@@ -1,0 +1,104 @@
+#include "tests/fuzz/containment_check.h"
+
+namespace fuzz {
+namespace {
+
+using memvol::MemoryVolume;
+using memvol::Service;
+using memvol::ServiceCall;
+
+struct Named {
+  int node;
+  bool root;
+};
+
+// Returns the directories the arguments can name, resolved the way DOS
+// would resolve what the user typed. Generous on purpose: every token of
+// every non-option argument, with or without one trailing backslash.
+std::vector<Named> NamedDirectories(const MemoryVolume& before,
+                                    const std::vector<std::string>& args) {
+  std::vector<Named> named;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i].empty() || args[i][0] == '/') continue;
+    std::string rest = args[i];
+    size_t start = 0;
+    while (start <= rest.size()) {
+      size_t end = rest.find_first_of(";, ", start);
+      if (end == std::string::npos) end = rest.size();
+      std::string token = rest.substr(start, end - start);
+      start = end + 1;
+      if (token.empty()) continue;
+      // One trailing backslash goes, unless it is a double-byte character's
+      // second byte.
+      if (token.size() > 2 && before.SplitPath(token).back().empty()) token.pop_back();
+      // The walk searches a bare drive from its root, whatever its current
+      // directory.
+      if (token.size() == 2) token += '\\';
+      int node = before.Resolve(token);
+      if (node >= 0) named.push_back({node, before.nodes[node].parent < 0});
+    }
+  }
+  return named;
+}
+
+bool IsMutation(const ServiceCall& call) {
+  return call.service == Service::kDeleteFile || call.service == Service::kRemoveDirectory ||
+         call.service == Service::kSetAttributes;
+}
+
+bool IsBelow(const MemoryVolume& before, int node, int ancestor) {
+  for (int at = node; at >= 0; at = before.nodes[at].parent) {
+    if (at == ancestor) return true;
+  }
+  return false;
+}
+
+// Returns the drives whose question was answered Y or y before call `limit`
+// of the log.
+std::vector<char> ConfirmedDrives(const MemoryVolume& before, const std::vector<ServiceCall>& calls,
+                                  size_t limit) {
+  static const char kQuestionStart[] = "\n\aドライブ ";
+  std::vector<char> confirmed;
+  for (size_t i = 0; i + 1 < limit; ++i) {
+    if (calls[i].service != Service::kWriteText || calls[i].path != kQuestionStart) continue;
+    if (calls[i + 1].service != Service::kWritePath) continue;
+    size_t answer = i + 2;
+    while (answer < limit && calls[answer].service != Service::kReadKeyEcho) ++answer;
+    if (answer >= limit) continue;
+    int key = calls[answer].result;
+    int node = before.Resolve(calls[i + 1].path);
+    if ((key == 'y' || key == 'Y') && node >= 0) confirmed.push_back(before.nodes[node].drive);
+  }
+  return confirmed;
+}
+
+}  // namespace
+
+std::string CheckContainment(const MemoryVolume& before, const MemoryVolume& after,
+                             const std::vector<std::string>& args) {
+  std::vector<Named> named = NamedDirectories(before, args);
+  const std::vector<ServiceCall>& calls = after.Calls();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (!IsMutation(calls[i])) continue;
+    // A path that did not exist before the run names nothing to protect.
+    int node = before.Resolve(calls[i].path);
+    if (node < 0) continue;
+    bool inside = false;
+    bool onlyBelowRoot = true;
+    for (const Named& dir : named) {
+      if (!IsBelow(before, node, dir.node)) continue;
+      inside = true;
+      if (!dir.root) onlyBelowRoot = false;
+    }
+    if (!inside) return "changed outside the named directories: " + calls[i].Text();
+    if (!onlyBelowRoot || calls[i].result != 0) continue;
+    bool confirmed = false;
+    for (char drive : ConfirmedDrives(before, calls, i)) {
+      if (drive == before.nodes[node].drive) confirmed = true;
+    }
+    if (!confirmed) return "changed below a drive root without its question: " + calls[i].Text();
+  }
+  return "";
+}
+
+}  // namespace fuzz
