@@ -6,8 +6,9 @@ OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Room the near heap leaves for the stack at the top of the data segment. */
-__stack_reserve = 6144;
+/* Room the near heap leaves for the stack at the top of the data segment:
+   about 130 bytes a level, and DOS paths stop a walk near 35 levels. */
+__stack_reserve = 8192;
 __stack_top = 0xFFFC;
 
 SECTIONS

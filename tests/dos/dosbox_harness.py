@@ -99,6 +99,18 @@ class FatImage:
         _mtool("mcopy", "-i", self.path, source, self._target(dos_path))
         os.remove(source)
 
+    def write_many(self, dos_dir, names, data=b"x"):
+        """Writes one file per name into `dos_dir` with a single mcopy."""
+        folder = self.path + ".many"
+        os.makedirs(folder)
+        sources = []
+        for name in names:
+            sources.append(os.path.join(folder, name))
+            with open(sources[-1], "wb") as handle:
+                handle.write(data)
+        _mtool("mcopy", "-i", self.path, *sources, self._target(dos_dir) + "/")
+        shutil.rmtree(folder)
+
     def set_attributes(self, dos_path, letters):
         """Adds attribute letters (RHSA) to one entry."""
         _mtool("mattrib", "-i", self.path, *[f"+{c.lower()}" for c in letters],
@@ -184,16 +196,19 @@ class RunResult:
         self.log = log
 
 
-def run_zorv(exe, workdir, image, args, keys=b"", redirect_output=True):
-    """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:."""
+def run_dos(workdir, image, command, files=None):
+    """Runs one DOS `command` from C: in DOSBox with `image` as D:, after
+    copying `files` ({name on C: -> host path or bytes}) to C:. Returns a
+    RunResult; OUT.TXT is whatever the command wrote there."""
     host = os.path.join(workdir, "host")
     os.makedirs(host, exist_ok=True)
-    shutil.copy(exe, os.path.join(host, "ZORV.EXE"))
-    with open(os.path.join(host, "KEYS.TXT"), "wb") as handle:
-        handle.write(keys)
-    command = f"ZORV {args} < KEYS.TXT" if args else "ZORV < KEYS.TXT"
-    if redirect_output:
-        command += " > OUT.TXT"
+    for name, content in (files or {}).items():
+        target = os.path.join(host, name)
+        if isinstance(content, bytes):
+            with open(target, "wb") as handle:
+                handle.write(content)
+        else:
+            shutil.copy(content, target)
     with open(os.path.join(host, "RUN.BAT"), "wb") as handle:
         handle.write(_BATCH.format(command=command).replace("\n", "\r\n").encode("ascii"))
     config = os.path.join(workdir, "dosbox.conf")
@@ -219,3 +234,10 @@ def run_zorv(exe, workdir, image, args, keys=b"", redirect_output=True):
         with open(out_file, "rb") as handle:
             output = handle.read()
     return RunResult(status, output, log)
+
+
+def run_zorv(exe, workdir, image, args, keys=b""):
+    """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:."""
+    command = f"ZORV {args}" if args else "ZORV"
+    return run_dos(workdir, image, command + " < KEYS.TXT > OUT.TXT",
+                   {"ZORV.EXE": exe, "KEYS.TXT": keys})
