@@ -47,7 +47,7 @@ void LoadLeadBytes() {
       "popw %%ds"
       : "=a"(status), "=b"(segment), "=S"(offset)
       : "a"(static_cast<uint16_t>(0x6300)),
-        "S"(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kNoRanges))), "b"(DataSegment())
+        "S"(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kNoRanges)))
       : "memory", "cc");
   rangeCount = 0;
   if ((status & 0xFF) == 0xFF) return;  // AL=FFh: not supported
