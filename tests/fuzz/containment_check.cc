@@ -1,5 +1,10 @@
 #include "tests/fuzz/containment_check.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "tests/support/run_zorv.h"
+
 namespace fuzz {
 namespace {
 
@@ -99,6 +104,17 @@ std::string CheckContainment(const MemoryVolume& before, const MemoryVolume& aft
     if (!confirmed) return "changed below a drive root without its question: " + calls[i].Text();
   }
   return "";
+}
+
+void RunContained(const std::vector<std::string>& args) {
+  memvol::MemoryVolume& volume = memvol::Volume();
+  memvol::MemoryVolume before = volume;
+  memvol::RunZorv(args);
+  std::string violation = CheckContainment(before, volume, args);
+  if (!violation.empty()) {
+    fprintf(stderr, "%s\n", violation.c_str());
+    abort();
+  }
 }
 
 }  // namespace fuzz

@@ -18,6 +18,10 @@ namespace fuzz {
 std::string CheckContainment(const memvol::MemoryVolume& before, const memvol::MemoryVolume& after,
                              const std::vector<std::string>& args);
 
+// Runs zorv with `args` on the volume and aborts, naming the violation,
+// when CheckContainment finds one.
+void RunContained(const std::vector<std::string>& args);
+
 }  // namespace fuzz
 
 #endif  // ZORV_TESTS_FUZZ_CONTAINMENT_CHECK_H_

@@ -9,8 +9,6 @@
 // ahead (else each answers a read as it comes).
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -70,12 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     v.AnswerKeys(input.fields[2]);
   }
-  memvol::MemoryVolume before = v;
-  memvol::RunZorv(args);
-  std::string violation = fuzz::CheckContainment(before, v, args);
-  if (!violation.empty()) {
-    fprintf(stderr, "%s\n", violation.c_str());
-    abort();
-  }
+  fuzz::RunContained(args);
   return 0;
 }
