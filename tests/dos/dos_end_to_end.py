@@ -212,6 +212,17 @@ def quit_key_before_first_entry(check):
     check.expect_entries({"T": "D", "T\\A.TXT": "A", **SIBLING_LEFT})
 
 
+@case
+def arguments_split_at_blanks_and_tabs(check):
+    # The start-up splits the PSP's command tail; runs of blanks and a tab
+    # separate arguments, and an option may come last.
+    check.tree({"A\\": "", "A\\F.TXT": "R", "B\\": "", "B\\G.TXT": "H", **SIBLING})
+    check.run("d:\\a  \tD:\\B   /M")
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_entries(SIBLING_LEFT)
+
+
 def bad_drive_name(args):
     def check_case(check):
         check.tree({"T\\": "", "T\\A.TXT": "", **SIBLING})
