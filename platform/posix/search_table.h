@@ -13,7 +13,7 @@
 
 struct Search {
   unsigned serial;  // matches the handle in the caller's FindRecord
-  char* dir;        // owned: the directory part of the spec, as given
+  char* dir;        // owned: the directory part of the search, as given
   size_t dirLength;
   int fd;     // -1 while given up to stay within the budget
   dev_t dev;  // identity checked when the descriptor is reopened

@@ -71,13 +71,19 @@ static void InstallHandler(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-static void DieOfSignal(int signal) {
-  TerminalRestore();
+// Gives `signal` back its default action, so raising it does what it would
+// have done without zorv's handler.
+static void ResetToDefault(int signal) {
   struct sigaction fallback;
   fallback.sa_handler = SIG_DFL;
   fallback.sa_flags = 0;
   sigemptyset(&fallback.sa_mask);
   sigaction(signal, &fallback, nullptr);
+}
+
+static void DieOfSignal(int signal) {
+  TerminalRestore();
+  ResetToDefault(signal);
   // Blocked while this handler runs: the default action strikes as soon as
   // the handler returns.
   raise(signal);
@@ -86,11 +92,7 @@ static void DieOfSignal(int signal) {
 static void StopOnSignal(int) {
   int savedErrno = errno;
   TerminalRestore();
-  struct sigaction fallback;
-  fallback.sa_handler = SIG_DFL;
-  fallback.sa_flags = 0;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(SIGTSTP, &fallback, nullptr);
+  ResetToDefault(SIGTSTP);
   raise(SIGTSTP);
   sigset_t stop;
   sigemptyset(&stop);

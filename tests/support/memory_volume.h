@@ -36,10 +36,10 @@ enum class Service {
 // Returns the service's name as it appears in platform/dos_services.h.
 const char* ServiceName(Service service);
 
-// One call as the core made it. `path` is the spec for FindFirst, the
-// search's spec for FindNext and the bytes written for WriteText/WritePath;
-// `value` is the attribute argument (mask, new byte), the stream, or the
-// key returned; `result` is what the service returned.
+// One call as the core made it. `path` is the search string for FindFirst
+// and FindNext, and the bytes written for WriteText and WritePath; `value`
+// is the attribute argument (mask, new byte), the stream, or the key
+// returned; `result` is what the service returned.
 struct ServiceCall {
   Service service;
   std::string path;

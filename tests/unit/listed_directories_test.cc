@@ -9,8 +9,6 @@ using memvol::RunZorv;
 using memvol::Service;
 using Strings = std::vector<std::string>;
 
-const char* const kAbortedUtf8 = "\n処理を中断しました";
-
 // Returns the drive question for `drive` as UTF-8.
 std::string DriveQuestion(const std::string& drive) {
   return "\n\aドライブ " + drive + " のすべてのファイルを削除していいですか(Y/N)";

@@ -8,7 +8,6 @@ using memvol::RunZorv;
 using memvol::Service;
 using Strings = std::vector<std::string>;
 
-const char* const kAbortedUtf8 = "\n処理を中断しました";
 const char* const kTree = "C:\\A\\F1\nC:\\A\\F2\nC:\\A\\F3\n";
 
 class QuitKeyTest : public VolumeTest {

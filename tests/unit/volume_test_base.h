@@ -12,6 +12,9 @@
 #include "tests/support/run_zorv.h"
 #include "tests/unit/cp932.h"
 
+// The abort notice of the drive question and the quit key, as UTF-8.
+const char* const kAbortedUtf8 = "\n処理を中断しました";
+
 class VolumeTest : public ::testing::Test {
  protected:
   void SetUp() override { memvol::Volume().Reset(); }
