@@ -6,6 +6,8 @@
 #   ZORV.EXE      the program, part of ALL
 #   ZORVMEAS.EXE  the measuring build (target zorv_dos_measure, not in ALL):
 #                 reports the data segment's use at exit
+#   ZORVCPU.EXE   with ZORV_DOS_REFUSAL_EXE, for the DOS tests: takes the
+#                 processor refusal on any processor; never shipped
 
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(FATAL_ERROR "ZORV.EXE needs g++ (-m16 and -fexec-charset=CP932); "
@@ -87,3 +89,23 @@ add_custom_target(zorv_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/ZORV.EXE)
 zorv_dos_compile(dos_measure_objects "-DZORV_MEASURE" zorv_dos_measure_objects)
 zorv_dos_link(ZORVMEAS.EXE "${zorv_dos_measure_objects}")
 add_custom_target(zorv_dos_measure DEPENDS ${CMAKE_BINARY_DIR}/ZORVMEAS.EXE)
+
+if(ZORV_DOS_REFUSAL_EXE)
+  # Only the start-up differs; every other object is the shipped one.
+  set(refusal_dir ${CMAKE_BINARY_DIR}/dos_refusal_objects)
+  set(refusal_start ${refusal_dir}/platform_dos_start.cc.o)
+  file(MAKE_DIRECTORY ${refusal_dir})
+  add_custom_command(
+    OUTPUT ${refusal_start}
+    COMMAND ${ZORV_DOS_CXX} ${ZORV_DOS_FLAGS} -DZORV_FORCE_CPU_REFUSAL -MD -MF ${refusal_start}.d
+            -c ${PROJECT_SOURCE_DIR}/platform/dos/start.cc -o ${refusal_start}
+    DEPENDS ${PROJECT_SOURCE_DIR}/platform/dos/start.cc
+    DEPFILE ${refusal_start}.d
+    COMMENT "DOS: compiling platform/dos/start.cc with the forced processor refusal"
+    VERBATIM)
+  set(refusal_objects ${zorv_dos_objects})
+  list(FILTER refusal_objects EXCLUDE REGEX "/platform_dos_start\\.cc\\.o$")
+  list(APPEND refusal_objects ${refusal_start})
+  zorv_dos_link(ZORVCPU.EXE "${refusal_objects}")
+  add_custom_target(zorv_dos_refusal ALL DEPENDS ${CMAKE_BINARY_DIR}/ZORVCPU.EXE)
+endif()
