@@ -9,14 +9,13 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/double_byte.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
 // NUL. The second byte of a double-byte character (表 is 95h 5Ch) is never
-// a separator.
+// a separator; a "/" after a lead byte always is.
 static const char* ComponentEnd(const char* p) {
-  while (*p != '\0' && !IsSeparator(*p)) {
-    p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0' ? 2 : 1;
-  }
+  while (*p != '\0' && !IsSeparator(*p)) p += HostCharLength(p);
   return p;
 }
 
@@ -79,7 +78,7 @@ static char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char
 // must match exactly, whatever the locale.
 static int EqualsIgnoringAsciiCase(const char* a, const char* b) {
   while (*a != '\0' && *b != '\0') {
-    if (IsLeadByte(static_cast<unsigned char>(*a)) && a[1] != '\0') {
+    if (HostCharLength(a) == 2) {
       // A double-byte character matches byte for byte: its second byte may
       // look like a letter (ツ is 83h 63h, イ 83h 43h).
       if (a[0] != b[0] || a[1] != b[1]) return 0;
@@ -121,7 +120,8 @@ static int CountCaseMatches(int dirFd, const char* name, char* actual) {
 }
 
 int MatchName(int dirFd, const char* name, char* actual) {
-  if (strlen(name) > static_cast<size_t>(kMaxNameLength)) return 0;
+  // The system would read a "/" as a separator of its own.
+  if (strlen(name) > static_cast<size_t>(kMaxNameLength) || strchr(name, '/') != nullptr) return 0;
   int hasLower = HasByteIn(name, 'a', 'z');
   if (!hasLower && !HasByteIn(name, 'A', 'Z')) {
     // No letters: case cannot make two names alike.

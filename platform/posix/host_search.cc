@@ -10,6 +10,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/double_byte.h"
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
@@ -36,11 +37,12 @@ static int AppendRecord(Search* search, unsigned char type, const char* name) {
   return 1;
 }
 
-// The core builds "dir\name" from what a search returns: a name holding a
-// backslash would name some other path, so such entries are never shown
-// (they stay, and their directory's removal then fails).
+// The core builds "dir\name" from what a search returns: a name that would
+// read back as some other path (a single-byte backslash in it, a lead byte
+// at its end) is never shown; it stays, and its directory's removal then
+// fails. "..." and dot names are ordinary names here.
 static int IsShowable(const char* name) {
-  if (strchr(name, '\\') != nullptr) return 0;
+  if (!JoinsAsOneName(name)) return 0;
   if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
   return strlen(name) <= static_cast<size_t>(kMaxNameLength);
 }
@@ -129,15 +131,25 @@ static void StoreMask(FindRecord* record, unsigned mask) {
   record->reserved[12] = static_cast<uint8_t>(mask);
 }
 
+// Returns the offset just past the last separator of `spec` that is a
+// character of its own (not a second byte), or 2 when there is none.
+static size_t PatternStart(const char* spec) {
+  size_t split = 2;
+  for (size_t at = 2; spec[at] != '\0'; at += HostCharLength(spec + at)) {
+    if (IsSeparator(spec[at])) split = at + 1;
+  }
+  return split;
+}
+
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   size_t length = strlen(spec);
-  if (length < 2 || spec[1] != ':' || spec[length - 1] == '\\') return 1;
-  size_t split = length;
-  while (split > 2 && !IsSeparator(spec[split - 1])) --split;
+  if (length < 2 || spec[1] != ':') return 1;
+  size_t split = PatternStart(spec);
   // "X:pattern" searches the root; otherwise the last separator ends the
   // directory part, which keeps its own spelling for later lookups.
   size_t dirLength = split > 2 ? split - 1 : 2;
   const char* pattern = spec + split;
+  // A spec ending in a backslash has no name part and matches nothing.
   if (pattern[0] == '\0') return 1;
 
   Search* search = AddSearch(spec, dirLength);

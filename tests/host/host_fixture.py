@@ -2,7 +2,9 @@
 temporary folder holding drive C: (zorv's working directory) and an
 "outside" tree that no run may touch."""
 
+import atexit
 import os
+import shutil
 import stat
 import subprocess
 import tempfile
@@ -26,6 +28,40 @@ def zorv_env(**settings):
     env["LC_ALL"] = "C.UTF-8"
     env.update(settings)
     return env
+
+
+_shift_jis = []
+
+
+def shift_jis_locale():
+    """Returns (environment settings for a Shift-JIS locale, None), or (None,
+    why there is none). The system's ja_JP.SJIS when it is generated, else
+    one built once per process in a temporary folder (Debian package
+    locales holds the sources)."""
+    if not _shift_jis:
+        _shift_jis.append(_find_shift_jis())
+    return _shift_jis[0]
+
+
+def _charmap(settings):
+    done = subprocess.run(["locale", "charmap"], capture_output=True, text=True,
+                          env=zorv_env(**settings))
+    return done.stdout.strip()
+
+
+def _find_shift_jis():
+    system = {"LC_ALL": "ja_JP.SJIS"}
+    if _charmap(system) == "SHIFT_JIS":
+        return system, None
+    folder = tempfile.mkdtemp(prefix="zorv-locale-")
+    atexit.register(shutil.rmtree, folder, True)
+    built = subprocess.run(["localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", "--no-warnings=ascii",
+                            os.path.join(folder, "ja_JP.SJIS")], capture_output=True, text=True)
+    own = {"LOCPATH": folder, "LC_ALL": "ja_JP.SJIS"}
+    if _charmap(own) == "SHIFT_JIS":
+        return own, None
+    return None, "no Shift-JIS locale: ja_JP.SJIS is not generated and localedef failed: " + (
+        built.stderr.strip() or "status %d" % built.returncode)
 
 
 def tree_state(top):
