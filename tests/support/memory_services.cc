@@ -6,6 +6,7 @@
 
 #include "platform/dos_services.h"
 #include "tests/support/memory_volume.h"
+#include "tests/support/search_template.h"
 
 using memvol::MemoryVolume;
 using memvol::Service;
@@ -25,27 +26,8 @@ const unsigned kSettableBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttr
 // read-only and archive bits never do.
 const unsigned kSearchGuardedBits = kAttrHidden | kAttrSystem | 0x08 | kAttrDirectory;
 
-// Returns true when `name` matches the search pattern: "*.*" and "*" match
-// every name, "?" one byte, "*" any run; ASCII case is ignored.
-bool GlobMatches(const char* pattern, const char* name) {
-  for (;;) {
-    if (*pattern == '\0') return *name == '\0';
-    if (*pattern == '*') {
-      for (const char* rest = name;; ++rest) {
-        if (GlobMatches(pattern + 1, rest)) return true;
-        if (*rest == '\0') return false;
-      }
-    }
-    if (*name == '\0') return false;
-    if (*pattern != '?' && *pattern != *name) return false;
-    ++pattern;
-    ++name;
-  }
-}
-
 bool PatternMatches(const MemoryVolume& v, const std::string& pattern, const std::string& name) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  return GlobMatches(v.Upper(pattern).c_str(), v.Upper(name).c_str());
+  return memvol::TemplateMatches(pattern, name, v.leadBytes);
 }
 
 // The search state a FindRecord carries in its reserved bytes: which search
