@@ -13,14 +13,20 @@ static void StartEntry(HostEntry* entry) {
   entry->name[0] = '\0';
   entry->search = nullptr;
   entry->isLastReturned = 0;
+  entry->belowSearch = 0;
 }
 
 // Follows `names` from `baseFd`; the first may be the one `search` just
 // returned, which then names exactly that entry even beside a case twin.
+// The user's own path may lead through mounts; below a search it may not.
 static int WalkFrom(int baseFd, const SplitPath& names, Search* search, HostEntry* entry) {
   const char* exactFirst = search != nullptr ? search->lastName : nullptr;
   int holder;
-  if (!WalkNames(baseFd, names.names, names.count, exactFirst, &holder, entry->name)) return 0;
+  if (!WalkNames(baseFd, names.names, names.count, exactFirst, search != nullptr, &holder,
+                 entry->name)) {
+    return 0;
+  }
+  entry->belowSearch = search != nullptr;
   entry->dirFd = holder;
   entry->ownsDirFd = holder != baseFd;
   if (search != nullptr && holder == baseFd) {

@@ -13,10 +13,13 @@ struct HostEntry {
   char name[kMaxNameLength + 1];
   Search* search;      // the live search whose directory holds the entry, if any
   int isLastReturned;  // `name` is what that search last returned
+  int belowSearch;     // found below a live search: the walk's own path, which
+                       // never crosses into another mount
 };
 
 // Returns 1 and fills `entry` for `path`; 0 when its drive is not mapped or
-// it names nothing (missing, ambiguous, above the root, through a file).
+// it names nothing (missing, ambiguous, above the root, through a file, or
+// below a live search through the root of another mount).
 int ResolvePath(const char* path, HostEntry* entry);
 
 // Closes what ResolvePath opened.

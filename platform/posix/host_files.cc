@@ -9,6 +9,7 @@
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
+#include "platform/posix/mounts.h"
 
 // Returns 0 and the entry's current type and mode; nonzero when it is gone.
 static int StatEntry(const HostEntry& entry, struct stat* st) {
@@ -69,11 +70,12 @@ int RemoveDirectory(const char* path) {
   if (!ResolvePath(path, &entry)) return 1;
   struct stat st;
   int failed = entry.isRoot || StatEntry(entry, &st) != 0;
-  // Any drive's root (another drive may be mapped below this one) and the
-  // directory zorv runs in stay; a link is never a directory here.
+  // Any drive's root (another drive may be mapped below this one), the
+  // directory zorv runs in and the root of any mount stay; a link is never
+  // a directory here.
   if (!failed) {
     failed = !S_ISDIR(st.st_mode) || IsMappedRoot(st.st_dev, st.st_ino) ||
-             IsStartDirectory(st.st_dev, st.st_ino);
+             IsStartDirectory(st.st_dev, st.st_ino) || IsMountPointIn(entry.dirFd, entry.name);
   }
   if (!failed) failed = unlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0;
   ReleaseEntry(&entry);

@@ -10,6 +10,7 @@
 #include "platform/dos_services.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/double_byte.h"
+#include "platform/posix/mounts.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
 // NUL. The second byte of a double-byte character (表 is 95h 5Ch) is never
@@ -139,8 +140,8 @@ int MatchName(int dirFd, const char* name, char* actual) {
   return CountCaseMatches(dirFd, name, actual) == 1;
 }
 
-int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int* holderFd,
-              char* leafName) {
+int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
+              int* holderFd, char* leafName) {
   int fd = baseFd;
   for (size_t i = 0; i < count; ++i) {
     char actual[kMaxNameLength + 1];
@@ -155,6 +156,10 @@ int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFir
       return 1;
     }
     int next = OpenDirectoryAt(fd, actual);
+    if (next >= 0 && stayOnMount && OnOtherMount(fd, next)) {
+      close(next);
+      next = -1;
+    }
     if (fd != baseFd) close(fd);
     fd = next;
     if (fd < 0) return 0;

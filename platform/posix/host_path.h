@@ -37,8 +37,9 @@ int MatchName(int dirFd, const char* name, char* actual);
 // the directory's own search returned, taken exactly. Returns 1, the
 // directory that holds the last entry in `holderFd` (baseFd itself, or a new
 // descriptor the caller closes) and its actual name in `leafName`; 0 when a
-// name is missing, ambiguous or not a directory.
-int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int* holderFd,
-              char* leafName);
+// name is missing, ambiguous or not a directory, or, with `stayOnMount`,
+// when a directory on the way is the root of another mount.
+int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
+              int* holderFd, char* leafName);
 
 #endif  // ZORV_PLATFORM_POSIX_HOST_PATH_H_

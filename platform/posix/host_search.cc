@@ -15,6 +15,7 @@
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/mounts.h"
 #include "platform/posix/search_table.h"
 
 // Marks the two entries a search makes up rather than reads.
@@ -159,6 +160,12 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   if (found) {
     fd = entry.isRoot ? fcntl(entry.dirFd, F_DUPFD_CLOEXEC, 0)
                       : OpenDirectoryAt(entry.dirFd, entry.name);
+    // A directory the walk found is searched only on its parent's mount. A
+    // listed directory or a drive's own may be a mount: the walk starts there.
+    if (fd >= 0 && entry.belowSearch && OnOtherMount(entry.dirFd, fd)) {
+      close(fd);
+      fd = -1;
+    }
   }
   struct stat st;
   if (fd >= 0 && fstat(fd, &st) != 0) {

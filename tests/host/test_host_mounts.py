@@ -1,0 +1,146 @@
+"""Mount points below a named directory: tmpfs and bind mounts, made in a
+private mount namespace (unshare -m), are never entered or removed, while
+a listed directory or a drive's own directory may itself be a mount."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from host_fixture import ABORTED, ZORV, DriveTestCase, drive_question, tree_state, write_file, zorv_env
+
+# Runs inside the namespace: makes the mounts in order (a tmpfs gets the
+# file "kept"), creates the files listed, runs zorv, and reports its status,
+# its output and what each tmpfs still holds (it vanishes with the
+# namespace).
+RUNNER = r"""
+import json, os, subprocess, sys
+spec = json.loads(sys.argv[1])
+for kind, source, target in spec["mounts"]:
+    os.makedirs(target, exist_ok=True)
+    if kind == "tmpfs":
+        subprocess.run(["mount", "-t", "tmpfs", "zorv-test", target], check=True)
+        with open(os.path.join(target, "kept"), "w") as f:
+            f.write("kept")
+    else:
+        subprocess.run(["mount", "--bind", source, target], check=True)
+for path in spec["files"]:
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("x")
+done = subprocess.run(spec["argv"], cwd=spec["cwd"], env=spec["env"],
+                      input=spec["stdin"].encode(), capture_output=True, timeout=300)
+left = {}
+for kind, _, target in spec["mounts"]:
+    if kind == "tmpfs":
+        left[target] = sorted(os.listdir(target))
+print(json.dumps({"status": done.returncode, "out": done.stdout.decode("utf-8"),
+                  "tmpfs": left}))
+"""
+
+
+def namespace_problem():
+    """Returns why this machine cannot mount in a private namespace, or None."""
+    with tempfile.TemporaryDirectory(prefix="zorv-mount-probe-") as folder:
+        try:
+            done = subprocess.run(["unshare", "-m", "--propagation", "private", "mount", "-t",
+                                   "tmpfs", "zorv-probe", folder], capture_output=True, text=True)
+        except FileNotFoundError:
+            return "unshare is not installed"
+        if done.returncode != 0:
+            return "cannot mount in a private namespace: " + done.stderr.strip()
+    return None
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class MountTest(DriveTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.problem = namespace_problem()
+
+    def setUp(self):
+        if self.problem:
+            self.skipTest(self.problem)
+        super().setUp()
+        write_file(self.at_c("keep.txt"), b"drive c")
+
+    def run_mounted(self, args, mounts, files=(), stdin="", drives=None):
+        """Runs zorv in C: inside a private mount namespace holding `mounts`
+        ((kind, source, target) with kind "tmpfs" or "bind"). Returns (status,
+        stdout, {tmpfs target: names it still holds})."""
+        settings = {"ZORV_DRIVE_" + letter: folder for letter, folder in (drives or {}).items()}
+        spec = {"mounts": mounts, "files": list(files), "argv": [ZORV, *args], "cwd": self.c,
+                "env": zorv_env(**settings), "stdin": stdin}
+        done = subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable, "-c",
+                               RUNNER, json.dumps(spec)], capture_output=True, text=True,
+                              timeout=600)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = json.loads(done.stdout)
+        return report["status"], report["out"], report["tmpfs"]
+
+    def test_mounts_below_the_named_directory_stay_and_the_walk_goes_on(self):
+        # (kind, source, mount point below C:\T)
+        mounts = [
+            ("tmpfs", None, "tmp"),
+            ("bind", self.outside, "sub/outside"),  # an outside directory
+            ("bind", self.c, "sub/drive-c"),  # drive C:'s own directory
+            ("bind", os.path.join(self.outside, "dir"), "z/.hidden"),
+        ]
+        for name in ["a", "sub/b", "sub/deeper/c", "z/d"]:
+            write_file(self.at_c("t", name))
+        status, out, tmpfs = self.run_mounted(
+            ["/m", "c:/t"], [(kind, source, os.path.join(self.c, "t", point))
+                             for kind, source, point in mounts])
+        # No drive question: drive C: is never reached through its mount.
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(list(tmpfs.values()), [["kept"]])
+        self.assertOutsideIntact()
+        # What stays is the mount points and the directories that hold them.
+        self.assertEqual(sorted(tree_state(self.c)),
+                         [b"keep.txt", b"t", b"t/sub", b"t/sub/drive-c", b"t/sub/outside",
+                          b"t/tmp", b"t/z", b"t/z/.hidden"])
+
+    def test_a_listed_directory_may_be_a_mount(self):
+        # The walk begins at the mount; the mount below it is not crossed.
+        top = os.path.join(self.c, "m")
+        mounts = [("tmpfs", None, top), ("bind", os.path.join(self.outside, "dir"),
+                                         os.path.join(top, "inner"))]
+        files = [os.path.join(top, "f"), os.path.join(top, "sub", "g")]
+        for args in [["/m", "/r", "c:\\m"], ["/m", "c:\\m"]]:
+            with self.subTest(args=args):
+                status, out, tmpfs = self.run_mounted(args, mounts, files)
+                self.assertEqual(out, "")
+                self.assertEqual(tmpfs[top], ["inner"])
+                self.assertOutsideIntact()
+                self.assertEqual(sorted(tree_state(self.c)), [b"keep.txt", b"m"])
+        # Listed without /r, the mount itself cannot go.
+        self.assertEqual(status, 1)
+
+    def test_a_mapped_drive_may_be_a_mount(self):
+        drive = os.path.join(self.root, "d")
+        mounts = [("tmpfs", None, drive), ("bind", self.outside, os.path.join(drive, "x", "o"))]
+        files = [os.path.join(drive, "x", "f"), os.path.join(drive, "x", "y", "g")]
+        status, out, tmpfs = self.run_mounted(["/m", "/r", "d:\\x"], mounts, files,
+                                              drives={"D": drive})
+        self.assertEqual(out, "")
+        self.assertEqual(tmpfs[drive], ["kept", "x"])
+        self.assertOutsideIntact()
+
+    def test_a_drive_root_reached_through_a_mount_is_guarded(self):
+        # Named directly, C:\T\C is drive C:'s root: the drive question
+        # guards it like any other spelling of the root.
+        write_file(self.at_c("t", "f"))
+        before = tree_state(self.c)
+        status, out, _ = self.run_mounted(["/m", "c:\\t\\c"],
+                                          [("bind", self.c, os.path.join(self.c, "t", "c"))],
+                                          stdin="n")
+        self.assertEqual((status, out), (0, drive_question("C:\\T\\C") + "n" + ABORTED))
+        after = tree_state(self.c)
+        del after[b"t/c"]
+        self.assertEqual(after, before)
+
+
+if __name__ == "__main__":
+    unittest.main()
