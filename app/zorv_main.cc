@@ -31,6 +31,16 @@ static void ApplyOption(const char* arg, TreeDeleter* deleter) {
   }
 }
 
+// Returns 1 when `list` holds "*" or "?". A wildcard would let the
+// system's search pick a directory the user never named; neither byte can
+// be the second byte of a double-byte character.
+static int HoldsWildcard(const char* list) {
+  for (; *list != '\0'; ++list) {
+    if (*list == '*' || *list == '?') return 1;
+  }
+  return 0;
+}
+
 int ZorvMain(int argc, char** argv) {
   if (argc < 2) ShowUsage();
   // Room for every argument with its ";": a list cut short could name a
@@ -51,7 +61,7 @@ int ZorvMain(int argc, char** argv) {
         strcat(dirList, argv[i]);
       }
     }
-    if (!deleter.SetPatterns(kDefaultPatterns)) {
+    if (!deleter.SetPatterns(kDefaultPatterns) || HoldsWildcard(dirList)) {
       WriteText(kStdout, "\n\aファイル名の指定が不正です");
       status = 1;
     } else if (!deleter.SetDirectories(dirList)) {

@@ -1,9 +1,11 @@
 #include "deleter/tree_deleter.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "deleter/messages.h"
 #include "walker/name_bytes.h"
+#include "walker/owned_string.h"
 
 // Prints "\n\a<path><text>" on standard output.
 static void ReportPath(const char* path, const char* text) {
@@ -22,15 +24,17 @@ static int NamesDriveRoot(const char* dir) {
 }
 
 TreeDeleter::TreeDeleter()
-    : removeSubdirs(1), unconditional(0), removeTop(1), rootListed(0), failed(0) {}
+    : removeSubdirs(1), unconditional(0), removeTop(1), rootListed(nullptr), failed(0) {}
 
-TreeDeleter::~TreeDeleter() {}
+TreeDeleter::~TreeDeleter() { free(rootListed); }
 
 int TreeDeleter::SetDirectories(const char* spec) {
   if (!TreeWalker::SetDirectories(spec)) return 0;
+  rootListed = reinterpret_cast<uint8_t*>(AllocateOrExit(dirCount > 0 ? dirCount : 1));
+  memset(rootListed, 0, dirCount);
   for (int i = 0; i < dirCount; ++i) {
     if (!NamesDriveRoot(dirs[i])) continue;
-    rootListed |= static_cast<uint32_t>(1) << i;
+    rootListed[i] = 1;
     WriteText(kStdout, kDriveQuestionStart);
     WritePath(kStdout, dirs[i]);
     WriteText(kStdout, kDriveQuestionEnd);

@@ -44,9 +44,10 @@ class TreeDeleter : public TreeWalker {
   // to ask. The answer C ends the program.
   int ConfirmProtectedFile(const char* path, unsigned attr);
   // Returns 1 when listed directory `index` names a drive root.
-  int IsRootListed(int index) const { return (rootListed >> index) & 1; }
+  int IsRootListed(int index) const { return rootListed[index]; }
 
-  uint32_t rootListed;  // bit i: dirs[i] names a drive root; never removed
+  uint8_t* rootListed;  // one byte per listed directory: 1 for a drive root
+                        // (asked about, never removed)
   int16_t failed;
 };
 

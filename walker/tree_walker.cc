@@ -8,10 +8,11 @@
 #include "walker/owned_string.h"
 #include "walker/token_splitter.h"
 
-TreeWalker::TreeWalker() : dirCount(0), patternCount(0) {}
+TreeWalker::TreeWalker() : dirs(nullptr), dirCount(0), patternCount(0) {}
 
 TreeWalker::~TreeWalker() {
   for (int i = 0; i < dirCount; ++i) free(dirs[i]);
+  free(dirs);
   for (int i = 0; i < patternCount; ++i) free(patterns[i]);
 }
 
@@ -30,12 +31,23 @@ int TreeWalker::SetPatterns(const char* spec) {
   return 1;
 }
 
+// Returns the number of tokens in `spec`.
+static int CountTokens(const char* spec) {
+  TokenSplitter splitter(spec, kListDelimiters);
+  int count = 0;
+  while (splitter.Next() != nullptr) ++count;
+  return count;
+}
+
 int TreeWalker::SetDirectories(const char* spec) {
   if (spec[0] == '\0') return 0;
+  // Every token counts: one left out would stay silently, and a bad one
+  // anywhere refuses the whole list.
+  int count = CountTokens(spec);
+  dirs = reinterpret_cast<char**>(AllocateOrExit(sizeof(char*) * (count > 0 ? count : 1)));
   TokenSplitter splitter(spec, kListDelimiters);
-  while (dirCount < kMaxDirs) {
+  while (dirCount < count) {
     char* token = splitter.Next();
-    if (token == nullptr) break;
     if (token[1] != ':') return 0;
     if (EndsWithBackslash(token)) token[strlen(token) - 1] = '\0';
     RaiseAsciiLetters(token);

@@ -8,7 +8,6 @@
 
 #include "platform/dos_services.h"
 
-const int kMaxDirs = 20;
 const int kMaxPatterns = 150;
 const int kMaxPatternLength = 14;
 const char* const kListDelimiters = ";, ";
@@ -23,8 +22,8 @@ class TreeWalker {
   // list, a pattern longer than kMaxPatternLength, or a match-all pattern
   // that RefuseMatchAll refuses.
   virtual int SetPatterns(const char* spec);
-  // Slot 1. Stores the directories of `spec`, upper case, a trailing
-  // backslash removed; returns 1, or 0 for an empty list or a token
+  // Slot 1. Stores every directory of `spec`, upper case, a trailing
+  // backslash removed; returns 1, or 0 for an empty list or any token
   // without a colon as its second byte.
   virtual int SetDirectories(const char* spec);
   // Slot 2. Walks every listed directory in order.
@@ -44,8 +43,8 @@ class TreeWalker {
   int Matches(const char* name);
 
  protected:
-  char* dirs[kMaxDirs];
-  int16_t dirCount;
+  char** dirs;  // dirCount owned strings, as many as the list names
+  int dirCount;
   char* patterns[kMaxPatterns];
   int16_t patternCount;
 

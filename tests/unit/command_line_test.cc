@@ -41,6 +41,7 @@ const char* const kUsageUtf8[] = {
 };
 
 const char* const kDriveNameInvalid = "\n\aドライブ名の指定が不正です";
+const char* const kFileNameInvalid = "\n\aファイル名の指定が不正です";
 
 class CommandLineTest : public VolumeTest {};
 
@@ -135,6 +136,13 @@ TEST_F(CommandLineTest, OptionsAndDirectoryArguments) {
       {{"-m", "C:\\A"}, "", kUnchanged, 1, false, kDriveNameInvalid},
       // A bad token after a good one: nothing at all is deleted.
       {{"/m", "C:\\A", "B"}, "", kUnchanged, 1, false, kDriveNameInvalid},
+      // A wildcard could let the search pick a directory never named.
+      {{"/m", "C:\\*"}, "", kUnchanged, 1, false, kFileNameInvalid},
+      {{"/m", "C:\\A", "C:\\B?"}, "", kUnchanged, 1, false, kFileNameInvalid},
+      {{"/m", "C:\\*.*"}, "", kUnchanged, 1, false, kFileNameInvalid},
+      {{"/m", "c:\\a\\s*"}, "", kUnchanged, 1, false, kFileNameInvalid},
+      {{"/m", "C:?"}, "", kUnchanged, 1, false, kFileNameInvalid},
+      {{"/m", "*"}, "", kUnchanged, 1, false, kFileNameInvalid},
       {{","}, "", kUnchanged, 0, false, ""},
       {{"/m", ";,"}, "", kUnchanged, 0, false, ""},
   };
@@ -175,6 +183,51 @@ TEST_F(CommandLineTest, RefusedListDeletesNothingAndAsksNothing) {
   EXPECT_EQ(Utf8FromCp932(r.out), kDriveNameInvalid);
   EXPECT_EQ(volume().CallTexts({memvol::Service::kReadKeyEcho, memvol::Service::kFindFirst}),
             std::vector<std::string>{});
+}
+
+// Every directory argument counts, however many there are.
+TEST_F(CommandLineTest, EveryDirectoryArgumentCounts) {
+  std::string tree;
+  std::vector<std::string> args{"zorv", "/m"};
+  for (int i = 0; i < 25; ++i) {
+    tree += "C:\\D" + std::to_string(i) + "\\F\n";
+    args.push_back("C:\\D" + std::to_string(i));
+  }
+  Build(tree + "C:\\KEEP\n");
+  RunResult r = RunZorv(args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(volume().Describe(), "C:\\\nC:\\KEEP\n");
+
+  // A bad 25th token refuses the whole list.
+  volume().Reset();
+  Build(tree);
+  const std::string before = volume().Describe();
+  args.back() = "D24";
+  r = RunZorv(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Utf8FromCp932(r.out), kDriveNameInvalid);
+  EXPECT_EQ(volume().Describe(), before);
+  EXPECT_EQ(Changes(), std::vector<std::string>{});
+}
+
+// The drive question's bookkeeping holds every listed directory: a root
+// listed far down the list is asked about, emptied, and never removed.
+TEST_F(CommandLineTest, DriveRootFarDownTheList) {
+  std::string tree;
+  std::vector<std::string> args{"zorv", "/m"};
+  for (int i = 0; i < 40; ++i) {
+    tree += "C:\\D" + std::to_string(i) + "\\F\n";
+    args.push_back("C:\\D" + std::to_string(i));
+  }
+  args.push_back("D:");
+  Build(tree + "D:\\G\n");
+  volume().AnswerKey("y");
+  RunResult r = RunZorv(args);
+  EXPECT_EQ(Utf8FromCp932(r.out), "\n\aドライブ D: のすべてのファイルを削除していいですか(Y/N)y");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(volume().Describe(), "C:\\\nD:\\\n");
+  for (const std::string& change : Changes()) EXPECT_NE(change, "RemoveDirectory D:");
 }
 
 // A list far longer than 99 bytes is used whole: a cut

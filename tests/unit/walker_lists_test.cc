@@ -17,9 +17,14 @@ std::string ManyDirectories(int count) {
   return list;
 }
 
+// Returns C:\D0, C:\D1, ... as SetDirectories stores them.
+Strings StoredDirectories(int count) {
+  Strings dirs;
+  for (int i = 0; i < count; ++i) dirs.push_back("C:\\D" + std::to_string(i));
+  return dirs;
+}
+
 TEST_F(WalkerListsTest, SetDirectories) {
-  Strings twenty;
-  for (int i = 0; i < 20; ++i) twenty.push_back("C:\\D" + std::to_string(i));
   struct Case {
     std::string spec;
     int result;
@@ -40,8 +45,10 @@ TEST_F(WalkerListsTest, SetDirectories) {
       {"\\tmp", 0, {}},
       {"C", 0, {}},
       {"C:\\A;tmp;C:\\B", 0, {"C:\\A"}},
-      {ManyDirectories(20) + "tmp", 1, twenty},
-      {ManyDirectories(20) + "C:\\LATE", 1, twenty},
+      // Every token counts, however many: a bad 25th refuses the list.
+      {ManyDirectories(25), 1, StoredDirectories(25)},
+      {ManyDirectories(24) + "tmp;C:\\D24", 0, StoredDirectories(24)},
+      {ManyDirectories(3000), 1, StoredDirectories(3000)},
   };
   for (const Case& c : cases) {
     RecordingWalker walker;
