@@ -17,9 +17,9 @@ static void ReportPath(const char* path, const char* text) {
 // A bare drive (C:) searches its root; any other spelling of a root (C:\.,
 // C:\TMP\..) counts only as the platform resolves it. A name that still
 // ends in a backslash is searched as it is and matches nothing.
-static int NamesDriveRoot(const char* dir) {
+static int NamesDriveRoot(LeadBytes* lead, const char* dir) {
   if (strlen(dir) == 2) return 1;
-  if (EndsWithBackslash(dir)) return 0;
+  if (EndsWithBackslash(lead, dir)) return 0;
   return IsDriveRoot(dir) != 0;
 }
 
@@ -33,7 +33,7 @@ int TreeDeleter::SetDirectories(const char* spec) {
   rootListed = reinterpret_cast<uint8_t*>(AllocateOrExit(dirCount > 0 ? dirCount : 1));
   memset(rootListed, 0, dirCount);
   for (int i = 0; i < dirCount; ++i) {
-    if (!NamesDriveRoot(dirs[i])) continue;
+    if (!NamesDriveRoot(&leadBytes, dirs[i])) continue;
     rootListed[i] = 1;
     WriteText(kStdout, kDriveQuestionStart);
     WritePath(kStdout, dirs[i]);

@@ -1,36 +1,41 @@
 #include "walker/dir_finder.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "walker/name_bytes.h"
-#include "walker/owned_string.h"
 
-DirFinder::DirFinder(const char* dir, unsigned attributes, const char* pattern)
-    : first(1), ended(0), spec(nullptr), attributes(static_cast<uint16_t>(attributes)) {
-  size_t dirLength = strlen(dir);
-  spec = AllocateOrExit(dirLength + strlen(pattern) + 2);
-  memcpy(spec, dir, dirLength + 1);
-  if (!EndsWithBackslash(dir) && pattern[0] != '\0') {
-    strcat(spec, "\\");
-    strcat(spec, pattern);
-  }
-}
+DirFinder::DirFinder(unsigned attributes, const char* pattern)
+    : pattern(pattern), attributes(static_cast<uint16_t>(attributes)) {}
 
-DirFinder::~DirFinder() { free(spec); }
+DirFinder::~DirFinder() {}
 
-FindRecord* DirFinder::Next() {
-  if (ended) return nullptr;
+FindRecord* DirFinder::Next(WalkLevel* level, PathBuffer* path) {
   int status;
-  if (first) {
-    first = 0;
-    status = FindFirst(spec, attributes, &record);
-  } else {
+  if (level->flags & kLevelSearching) {
+    memcpy(&record, level->search, kSearchStateSize);
     status = FindNext(&record);
+  } else {
+    level->flags |= kLevelSearching;
+    size_t dirLength = path->Length();
+    unsigned end = (level->flags & kLevelEndBits) >> kLevelEndShift;
+    if (!(end & kEndsInBackslash) && pattern[0] != '\0') {
+      path->Append("\\", 1);
+      path->Append(pattern, strlen(pattern));
+    }
+    status = FindFirst(path->Text(), attributes, &record);
+    path->Truncate(dirLength);
   }
-  if (status != 0) {
-    ended = 1;
-    return nullptr;
-  }
+  // An ended search is not asked again: the walk leaves the level.
+  if (status != 0) return nullptr;
+  Keep(level);
   return &record;
 }
+
+FindRecord* DirFinder::Entry(const WalkLevel* level, const char* name, size_t nameLength) {
+  memcpy(&record, level->search, kSearchStateSize);
+  memcpy(record.name, name, nameLength);
+  record.name[nameLength] = '\0';
+  return &record;
+}
+
+void DirFinder::Keep(WalkLevel* level) { memcpy(level->search, &record, kSearchStateSize); }

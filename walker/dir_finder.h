@@ -1,30 +1,43 @@
-// The directory search of one directory: every entry the platform's search
-// returns for "dir\pattern", one per Next.
+// The directory searches of a walk, one per open level, all worked in one
+// find record: between fetches a level keeps only the record's bytes
+// before the name, and the name it last returned is in the walk's path.
 #ifndef ZORV_WALKER_DIR_FINDER_H_
 #define ZORV_WALKER_DIR_FINDER_H_
 
 #include <stdint.h>
 
 #include "platform/dos_services.h"
+#include "walker/path_buffer.h"
+#include "walker/walk_stack.h"
 
 class DirFinder {
  public:
-  // A `dir` that ends in a backslash is searched as it is (and so matches
-  // nothing); otherwise the search is dir, a backslash and `pattern`.
-  DirFinder(const char* dir, unsigned attributes, const char* pattern);
+  // Searches match `attributes` and `pattern` (kept, not copied).
+  DirFinder(unsigned attributes, const char* pattern);
   ~DirFinder();
 
-  // Returns the next entry, valid until the next call, or null at the end.
-  FindRecord* Next();
+  // Returns the next entry of `level`'s directory, whose path `path` holds
+  // (the first entry when the level has not searched yet), or null at the
+  // end. The record is valid until the next call. The first search is for
+  // the path as it is when it ends in a backslash (and so matches nothing),
+  // else for the path, a backslash and the pattern, built in `path` and
+  // cut off again.
+  FindRecord* Next(WalkLevel* level, PathBuffer* path);
+
+  // Returns the record of the entry `level` returned last, whose name is
+  // the `nameLength` bytes at `name`: what the hooks were given for it.
+  FindRecord* Entry(const WalkLevel* level, const char* name, size_t nameLength);
+
+  // Keeps in `level` what the hooks may have changed in the record that
+  // Next or Entry returned for it.
+  void Keep(WalkLevel* level);
 
  private:
   DirFinder(const DirFinder&) = delete;
   DirFinder& operator=(const DirFinder&) = delete;
 
   FindRecord record;
-  int16_t first;
-  int16_t ended;  // a search that ended is not asked again
-  char* spec;
+  const char* pattern;
   uint16_t attributes;
 };
 

@@ -4,31 +4,36 @@
 
 #include "platform/dos_services.h"
 
-// A lead byte at the very end has no second byte; it counts as one byte.
-static int StartsDoubleByte(const char* at) {
-  return IsLeadByte(static_cast<unsigned char>(at[0])) && at[1] != '\0';
-}
-
-size_t LastCharacterOffset(const char* text, size_t length) {
-  size_t offset = 0;
-  size_t last = 0;
-  while (offset < length) {
-    last = offset;
-    offset += StartsDoubleByte(text + offset) ? 2 : 1;
+void LeadBytes::Fill() {
+  memset(bits, 0, sizeof bits);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (IsLeadByte(static_cast<unsigned char>(byte))) {
+      bits[byte >> 3] = static_cast<uint8_t>(bits[byte >> 3] | (1u << (byte & 7)));
+    }
   }
-  return last;
+  filled = 1;
 }
 
-int EndsWithBackslash(const char* text) {
-  size_t length = strlen(text);
-  if (length == 0) return 0;
-  size_t last = LastCharacterOffset(text, length);
-  return last == length - 1 && text[last] == '\\';
+unsigned EndAfter(LeadBytes* lead, unsigned state, const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (state & kEndsInLeadByte) {
+      state = 0;  // the second byte of a character, whatever it is
+    } else {
+      state = (lead->Is(byte) ? kEndsInLeadByte : 0) | (byte == '\\' ? kEndsInBackslash : 0);
+    }
+  }
+  return state;
 }
 
-void RaiseAsciiLetters(char* text) {
+int EndsWithBackslash(LeadBytes* lead, const char* text) {
+  return (EndAfter(lead, 0, text, strlen(text)) & kEndsInBackslash) != 0;
+}
+
+void RaiseAsciiLetters(LeadBytes* lead, char* text) {
   while (*text != '\0') {
-    if (StartsDoubleByte(text)) {
+    // A lead byte at the very end has no second byte to skip.
+    if (lead->Is(static_cast<unsigned char>(*text)) && text[1] != '\0') {
       text += 2;
       continue;
     }

@@ -5,12 +5,14 @@
 
 #include "platform/dos_services.h"
 
+void ExitOutOfMemory() {
+  WriteText(kStdout, "\n\aメモリが足りないため処理を中断しました");
+  ProgramExit(1);
+}
+
 char* AllocateOrExit(size_t size) {
   char* block = static_cast<char*>(malloc(size));
-  if (block == nullptr) {
-    WriteText(kStdout, "\n\aメモリが足りないため処理を中断しました");
-    ProgramExit(1);
-  }
+  if (block == nullptr) ExitOutOfMemory();
   return block;
 }
 

@@ -6,6 +6,9 @@
 
 #include <stddef.h>
 
+// Prints the out-of-memory message and ends the program with status 1.
+[[noreturn]] void ExitOutOfMemory();
+
 // Returns `size` bytes from the heap; never returns on failure.
 char* AllocateOrExit(size_t size);
 

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "walker/dir_finder.h"
-#include "walker/name_bytes.h"
 #include "walker/owned_string.h"
 #include "walker/token_splitter.h"
 
@@ -24,7 +23,7 @@ int TreeWalker::SetPatterns(const char* spec) {
     if (token == nullptr) break;
     if ((strcmp(token, "*") == 0 || strcmp(token, "*.*") == 0) && RefuseMatchAll()) return 0;
     if (strlen(token) > static_cast<size_t>(kMaxPatternLength)) return 0;
-    RaiseAsciiLetters(token);
+    RaiseAsciiLetters(&leadBytes, token);
     patterns[patternCount] = CopyString(token);
     ++patternCount;
   }
@@ -49,8 +48,8 @@ int TreeWalker::SetDirectories(const char* spec) {
   while (dirCount < count) {
     char* token = splitter.Next();
     if (token[1] != ':') return 0;
-    if (EndsWithBackslash(token)) token[strlen(token) - 1] = '\0';
-    RaiseAsciiLetters(token);
+    if (EndsWithBackslash(&leadBytes, token)) token[strlen(token) - 1] = '\0';
+    RaiseAsciiLetters(&leadBytes, token);
     dirs[dirCount] = CopyString(token);
     ++dirCount;
   }
@@ -70,38 +69,91 @@ void TreeWalker::OnKey(int) {}
 
 // Only the search's own entries for this directory and its parent; on a
 // host, names such as ".git" are real directories to walk.
-static int IsDotEntry(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+static int IsDotEntry(const char* name, size_t length) {
+  return name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'));
 }
 
-void TreeWalker::Walk(const char* dir) {
+void TreeWalker::SetLevelMarks(int index, unsigned marks) {
+  WalkLevel* level = levels.At(index);
+  level->flags = static_cast<uint8_t>((level->flags & ~kLevelMarkBits) | (marks & kLevelMarkBits));
+}
+
+// A level's path length is kept in 32 bits; a longer path could not be
+// held in memory anyway.
+static uint32_t LevelLength(size_t length) {
+  if (length > 0xFFFFFFFFu) ExitOutOfMemory();
+  return static_cast<uint32_t>(length);
+}
+
+WalkLevel* TreeWalker::OpenLevel(const char* name, size_t length) {
+  unsigned end = (levels.At(levels.Depth() - 1)->flags & kLevelEndBits) >> kLevelEndShift;
+  end = EndAfter(&leadBytes, end, "\\", 1);
+  end = EndAfter(&leadBytes, end, name, length);
+  path.Append("\\", 1);
+  path.Append(name, length);
+  WalkLevel* level = levels.Push();
+  level->pathLength = LevelLength(path.Length());
+  level->flags = static_cast<uint8_t>(end << kLevelEndShift);
+  return level;
+}
+
+void TreeWalker::CloseLevel() {
+  levels.Pop();
+  path.Truncate(levels.At(levels.Depth() - 1)->pathLength);
+}
+
+// One loop over an explicit stack of levels, polling the keyboard before
+// every fetch, the one that ends a level included. A level's entry names
+// are appended to the shared path and cut off again; a subdirectory's
+// name stays appended while its level is open.
+unsigned TreeWalker::Walk(const char* dir) {
   size_t dirLength = strlen(dir);
-  // A backslash, the longest name the platform returns, and the NUL.
-  char* path = AllocateOrExit(dirLength + 1 + kMaxNameLength + 1);
-  memcpy(path, dir, dirLength);
-  path[dirLength] = '\\';
-  char* namePart = path + dirLength + 1;
-  DirFinder finder(dir, kSearchAttributes, "*.*");
+  path.Truncate(0);
+  path.Append(dir, dirLength);
+  WalkLevel* first = levels.Push();
+  first->pathLength = LevelLength(dirLength);
+  first->flags = static_cast<uint8_t>(EndAfter(&leadBytes, 0, dir, dirLength) << kLevelEndShift);
+  DirFinder finder(kSearchAttributes, "*.*");
   for (;;) {
+    int deepest = levels.Depth() - 1;
+    WalkLevel* level = levels.At(deepest);
     if (KeyWaiting()) OnKey(ReadKey());
-    FindRecord* entry = finder.Next();
-    if (entry == nullptr) break;
+    FindRecord* entry = finder.Next(level, &path);
+    if (entry == nullptr) {
+      if (deepest == 0) break;
+      // The parent's record returned this directory; its name follows the
+      // parent's path and a backslash.
+      size_t nameStart = levels.At(deepest - 1)->pathLength + 1;
+      FindRecord* dirEntry =
+          finder.Entry(levels.At(deepest - 1), path.Text() + nameStart, path.Length() - nameStart);
+      OnLeaveDirectory(path.Text(), dirEntry);
+      finder.Keep(levels.At(deepest - 1));
+      CloseLevel();
+      continue;
+    }
     // The record's name is NUL-terminated within its field; copy no more.
     size_t nameLength = strnlen(entry->name, sizeof entry->name - 1);
-    memcpy(namePart, entry->name, nameLength);
-    namePart[nameLength] = '\0';
     if (entry->attribute & kAttrDirectory) {
-      if (IsDotEntry(namePart)) continue;
-      OnEnterDirectory(path, entry);
-      Walk(path);
-      OnLeaveDirectory(path, entry);
-    } else if (Matches(namePart)) {
-      OnFile(path, entry);
-    } else {
-      OnOtherFile(path, entry);
+      if (IsDotEntry(entry->name, nameLength)) continue;
+      OpenLevel(entry->name, nameLength);
+      OnEnterDirectory(path.Text(), entry);
+      finder.Keep(levels.At(deepest));
+      continue;
     }
+    size_t dirEnd = level->pathLength;
+    path.Append("\\", 1);
+    path.Append(entry->name, nameLength);
+    if (Matches(path.Text() + dirEnd + 1)) {
+      OnFile(path.Text(), entry);
+    } else {
+      OnOtherFile(path.Text(), entry);
+    }
+    path.Truncate(dirEnd);
   }
-  free(path);
+  unsigned marks = LevelMarks(0);
+  levels.Pop();
+  path.Truncate(0);
+  return marks;
 }
 
 int TreeWalker::Matches(const char* name) {

@@ -1,12 +1,17 @@
 // TreeWalker holds a list of directories and a list of name patterns, walks
-// each directory recursively and reports every file and subdirectory to
-// virtual hooks. It decides nothing about the entries; subclasses do.
+// each directory and everything below it and reports every file and
+// subdirectory to virtual hooks. It decides nothing about the entries;
+// subclasses do. The walk keeps its levels on the heap and one shared path,
+// so any depth costs memory in proportion to the path and no stack.
 #ifndef ZORV_WALKER_TREE_WALKER_H_
 #define ZORV_WALKER_TREE_WALKER_H_
 
 #include <stdint.h>
 
 #include "platform/dos_services.h"
+#include "walker/name_bytes.h"
+#include "walker/path_buffer.h"
+#include "walker/walk_stack.h"
 
 const int kMaxPatterns = 150;
 const int kMaxPatternLength = 14;
@@ -38,19 +43,41 @@ class TreeWalker {
   virtual void OnKey(int key);
 
   // Walks `dir` and everything below it, contents before their directory.
-  void Walk(const char* dir);
+  // Returns the marks (LevelMarks) `dir`'s own level held at the end.
+  unsigned Walk(const char* dir);
   // Returns 1 when `name` matches any stored pattern, else 0.
   int Matches(const char* name);
 
  protected:
+  // Marks a subclass keeps per open directory of the walk (bits of
+  // kLevelMarkBits, 0 when a level opens). Level 0 is the listed directory
+  // and LevelCount() - 1 the deepest: during OnEnterDirectory and
+  // OnLeaveDirectory that is the directory `path` names, during OnFile and
+  // OnOtherFile the one holding the file. Returns the count of open levels.
+  int LevelCount() const { return levels.Depth(); }
+  // Returns the marks of open level `index` (below LevelCount()).
+  unsigned LevelMarks(int index) const { return levels.At(index)->flags & kLevelMarkBits; }
+  // Sets the marks of open level `index`; bits outside kLevelMarkBits are ignored.
+  void SetLevelMarks(int index, unsigned marks);
+
   char** dirs;  // dirCount owned strings, as many as the list names
   int dirCount;
   char* patterns[kMaxPatterns];
   int16_t patternCount;
+  LeadBytes leadBytes;
 
  private:
   TreeWalker(const TreeWalker&) = delete;
   TreeWalker& operator=(const TreeWalker&) = delete;
+
+  // Appends "\name" (`length` bytes at `name`) to the path of the deepest
+  // level and opens a level for it; returns that level.
+  WalkLevel* OpenLevel(const char* name, size_t length);
+  // Closes the deepest level and cuts the path back to its parent's.
+  void CloseLevel();
+
+  PathBuffer path;
+  WalkStack levels;
 };
 
 // Returns 1 when `name` matches `pattern` by the walker's rules: "?" is any

@@ -20,20 +20,30 @@ int RecordingWalker::RefuseMatchAll() {
   return refuseMatchAll;
 }
 
+void RecordingWalker::Record(std::string line, const FindRecord* entry) {
+  if (entry != nullptr && showEntries) {
+    char attribute[8];
+    snprintf(attribute, sizeof attribute, " %02X", entry->attribute);
+    line += std::string(" | ") + entry->name + attribute;
+  }
+  hooks.push_back(line);
+  if (afterHook) afterHook(*this);
+}
+
 void RecordingWalker::OnFile(const char* path, FindRecord*) {
-  hooks.push_back(std::string("OnFile ") + path);
+  Record(std::string("OnFile ") + path, nullptr);
 }
 
 void RecordingWalker::OnOtherFile(const char* path, FindRecord*) {
-  hooks.push_back(std::string("OnOtherFile ") + path);
+  Record(std::string("OnOtherFile ") + path, nullptr);
 }
 
-void RecordingWalker::OnEnterDirectory(const char* path, FindRecord*) {
-  hooks.push_back(std::string("OnEnterDirectory ") + path);
+void RecordingWalker::OnEnterDirectory(const char* path, FindRecord* entry) {
+  Record(std::string("OnEnterDirectory ") + path, entry);
 }
 
-void RecordingWalker::OnLeaveDirectory(const char* path, FindRecord*) {
-  hooks.push_back(std::string("OnLeaveDirectory ") + path);
+void RecordingWalker::OnLeaveDirectory(const char* path, FindRecord* entry) {
+  Record(std::string("OnLeaveDirectory ") + path, entry);
 }
 
 void RecordingWalker::OnKey(int key) {

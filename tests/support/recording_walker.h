@@ -3,6 +3,7 @@
 #ifndef ZORV_TESTS_SUPPORT_RECORDING_WALKER_H_
 #define ZORV_TESTS_SUPPORT_RECORDING_WALKER_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ class RecordingWalker : public TreeWalker {
   int refuseMatchAll = 0;
   // One line per hook: "OnFile C:\A\F", "OnKey 81" (the key in hex), ...
   std::vector<std::string> hooks;
+  // Set to add the name and attribute (hex) of the record each directory
+  // hook was given: "OnLeaveDirectory C:\A\B | B 10".
+  bool showEntries = false;
+  // When set, called after each file and directory hook is recorded (its line is the last
+  // of `hooks`); it may read and set the level marks.
+  std::function<void(RecordingWalker&)> afterHook;
+
+  using TreeWalker::LevelCount;
+  using TreeWalker::LevelMarks;
+  using TreeWalker::SetLevelMarks;
 
   // Returns the stored directories, in order.
   std::vector<std::string> Directories() const;
@@ -31,6 +42,9 @@ class RecordingWalker : public TreeWalker {
   void OnEnterDirectory(const char* path, FindRecord* entry) override;
   void OnLeaveDirectory(const char* path, FindRecord* entry) override;
   void OnKey(int key) override;
+
+ private:
+  void Record(std::string line, const FindRecord* entry);
 };
 
 }  // namespace memvol

@@ -1,0 +1,36 @@
+// The walk's one path: the listed directory, then "\name" for each open
+// level, and for a moment a search pattern. Every open level's path is a
+// prefix of it, so no level keeps a copy; it grows geometrically, so the
+// walk's cost for paths is linear in the deepest path.
+#ifndef ZORV_WALKER_PATH_BUFFER_H_
+#define ZORV_WALKER_PATH_BUFFER_H_
+
+#include <stddef.h>
+
+class PathBuffer {
+ public:
+  PathBuffer() : text(nullptr), length(0), capacity(0) {}
+  // Not virtual: owned by the walker, never derived from.
+  ~PathBuffer();
+
+  // Returns the path, NUL-terminated; valid until the next Append.
+  const char* Text() const { return text; }
+  // Returns the path's length in bytes.
+  size_t Length() const { return length; }
+
+  // Appends `count` bytes of `bytes` (which must not point into the
+  // buffer); never returns when memory runs out.
+  void Append(const char* bytes, size_t count);
+  // Cuts the path back to its first `newLength` bytes (at most Length()).
+  void Truncate(size_t newLength);
+
+ private:
+  PathBuffer(const PathBuffer&) = delete;
+  PathBuffer& operator=(const PathBuffer&) = delete;
+
+  char* text;
+  size_t length;
+  size_t capacity;  // bytes allocated, the NUL's included
+};
+
+#endif  // ZORV_WALKER_PATH_BUFFER_H_
