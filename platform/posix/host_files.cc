@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/dos_services.h"
+#include "platform/posix/attribute_views.h"
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
@@ -17,25 +18,61 @@ static int StatEntry(const HostEntry& entry, struct stat* st) {
   return fstatat(entry.dirFd, entry.name, st, AT_SYMLINK_NOFOLLOW);
 }
 
+// Returns nonzero when the entry (`st` its inode) is read-only as zorv sees
+// it: its owner write bit is clear and zorv has not cleared the attribute.
+static int ReadOnlyInView(const HostEntry& entry, const struct stat& st) {
+  if (!(AttributesOf(st.st_mode, "") & kAttrReadOnly)) return 0;
+  if (!HaveViews()) return 1;
+  struct stat dir;
+  return fstat(entry.dirFd, &dir) != 0 || !ReadOnlyCleared(dir, entry.name, st);
+}
+
+// Forgets zorv's view of an entry whose name is gone.
+static void ForgetGoneEntry(const HostEntry& entry) {
+  struct stat dir;
+  if (HaveViews() && fstat(entry.dirFd, &dir) == 0) ForgetView(dir, entry.name);
+}
+
 int GetAttributes(const char* path, unsigned* attr) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return 1;
   struct stat st;
   int failed = StatEntry(entry, &st) != 0;
   // A root is never hidden, whatever the host calls it.
-  if (!failed) *attr = entry.isRoot ? kAttrDirectory : AttributesOf(st.st_mode, entry.name);
+  if (!failed && entry.isRoot) {
+    *attr = kAttrDirectory;
+  } else if (!failed) {
+    *attr = AttributesOf(st.st_mode, entry.name) & ~kAttrReadOnly;
+    if (ReadOnlyInView(entry, st)) *attr |= kAttrReadOnly;
+  }
   ReleaseEntry(&entry);
   return failed;
 }
 
-// Only the owner write bit can change: the hidden bit is the name, the
-// others are the entry's type. A root is outside every named tree.
+// Only the read-only bit can change: the hidden bit is the name, the others
+// are the entry's type. Clearing it, which the core does only to remove the
+// entry, changes zorv's view and no mode; writing it back ends that view.
+// Only a request to make a writable entry read-only changes its mode. A
+// root is outside every named tree.
+static int SetReadOnly(const HostEntry& entry, int readOnly) {
+  struct stat st, dir;
+  if (StatEntry(entry, &st) != 0 || fstat(entry.dirFd, &dir) != 0) return 1;
+  int isReadOnly = (AttributesOf(st.st_mode, "") & kAttrReadOnly) != 0;
+  if (!readOnly) {
+    if (isReadOnly) return ClearReadOnlyView(dir, entry.name, st);
+    ForgetView(dir, entry.name);
+    return 0;
+  }
+  if (ForgetView(dir, entry.name) || isReadOnly) return 0;
+  return SetOwnerWriteBit(entry.dirFd, entry.name, 1);
+}
+
 int SetAttributes(const char* path, unsigned attr) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return 1;
   int failed = 0;
   if (!entry.isRoot) {
-    failed = SetOwnerWriteBit(entry.dirFd, entry.name, (attr & kAttrReadOnly) != 0);
+    failed = SetReadOnly(entry, (attr & kAttrReadOnly) != 0);
     ForgetCachedMode(&entry);
   }
   ReleaseEntry(&entry);
@@ -48,17 +85,16 @@ int DeleteFile(const char* path) {
   int failed = entry.isRoot;
   if (!failed) {
     struct stat st;
-    if (entry.isLastReturned && entry.search->lastModeKnown) {
-      st.st_mode = entry.search->lastMode;
-    } else if (StatEntry(entry, &st) != 0) {
-      failed = 1;
-    }
+    // The search's look will do unless the attribute may be in zorv's view.
+    int haveLook = entry.isLastReturned && entry.search->lastModeKnown;
+    if (haveLook) st.st_mode = entry.search->lastMode;
+    if (haveLook && (AttributesOf(st.st_mode, "") & kAttrReadOnly) && HaveViews()) haveLook = 0;
+    if (!haveLook && StatEntry(entry, &st) != 0) failed = 1;
     // As on DOS; and unlinkat without AT_REMOVEDIR never removes a directory
     // even if one took the file's place since the look above.
-    if (!failed && (S_ISDIR(st.st_mode) || (AttributesOf(st.st_mode, "") & kAttrReadOnly))) {
-      failed = 1;
-    }
+    if (!failed && (S_ISDIR(st.st_mode) || ReadOnlyInView(entry, st))) failed = 1;
     if (!failed) failed = unlinkat(entry.dirFd, entry.name, 0) != 0;
+    if (!failed) ForgetGoneEntry(entry);
     ForgetCachedMode(&entry);
   }
   ReleaseEntry(&entry);
@@ -78,6 +114,7 @@ int RemoveDirectory(const char* path) {
              IsStartDirectory(st.st_dev, st.st_ino) || IsMountPointIn(entry.dirFd, entry.name);
   }
   if (!failed) failed = unlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0;
+  if (!failed) ForgetGoneEntry(entry);
   ReleaseEntry(&entry);
   return failed;
 }

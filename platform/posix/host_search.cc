@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos_services.h"
+#include "platform/posix/attribute_views.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/double_byte.h"
 #include "platform/posix/drive_map.h"
@@ -111,6 +112,12 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
       if (fd < 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     }
     unsigned attr = type == kDotEntry ? kAttrDirectory : AttributesOf(st.st_mode, name);
+    if ((attr & kAttrReadOnly) && HaveViews()) {
+      struct stat dir;
+      dir.st_dev = search->dev;
+      dir.st_ino = search->ino;
+      if (ReadOnlyCleared(dir, name, st)) attr &= ~kAttrReadOnly;
+    }
     if (!WantedByMask(attr, mask)) continue;
     search->lastName = name;
     search->lastModeKnown = type != kDotEntry;

@@ -2,56 +2,11 @@
 private mount namespace (unshare -m), are never entered or removed, while
 a listed directory or a drive's own directory may itself be a mount."""
 
-import json
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
 
-from host_fixture import ABORTED, ZORV, DriveTestCase, drive_question, tree_state, write_file, zorv_env
-
-# Runs inside the namespace: makes the mounts in order (a tmpfs gets the
-# file "kept"), creates the files listed, runs zorv, and reports its status,
-# its output and what each tmpfs still holds (it vanishes with the
-# namespace).
-RUNNER = r"""
-import json, os, subprocess, sys
-spec = json.loads(sys.argv[1])
-for kind, source, target in spec["mounts"]:
-    os.makedirs(target, exist_ok=True)
-    if kind == "tmpfs":
-        subprocess.run(["mount", "-t", "tmpfs", "zorv-test", target], check=True)
-        with open(os.path.join(target, "kept"), "w") as f:
-            f.write("kept")
-    else:
-        subprocess.run(["mount", "--bind", source, target], check=True)
-for path in spec["files"]:
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write("x")
-done = subprocess.run(spec["argv"], cwd=spec["cwd"], env=spec["env"],
-                      input=spec["stdin"].encode(), capture_output=True, timeout=300)
-left = {}
-for kind, _, target in spec["mounts"]:
-    if kind == "tmpfs":
-        left[target] = sorted(os.listdir(target))
-print(json.dumps({"status": done.returncode, "out": done.stdout.decode("utf-8"),
-                  "tmpfs": left}))
-"""
-
-
-def namespace_problem():
-    """Returns why this machine cannot mount in a private namespace, or None."""
-    with tempfile.TemporaryDirectory(prefix="zorv-mount-probe-") as folder:
-        try:
-            done = subprocess.run(["unshare", "-m", "--propagation", "private", "mount", "-t",
-                                   "tmpfs", "zorv-probe", folder], capture_output=True, text=True)
-        except FileNotFoundError:
-            return "unshare is not installed"
-        if done.returncode != 0:
-            return "cannot mount in a private namespace: " + done.stderr.strip()
-    return None
+from host_fixture import ABORTED, ZORV, DriveTestCase, drive_question, tree_state, write_file
+from mount_namespace import namespace_problem, run_in_namespace
 
 
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
@@ -67,18 +22,7 @@ class MountTest(DriveTestCase):
         write_file(self.at_c("keep.txt"), b"drive c")
 
     def run_mounted(self, args, mounts, files=(), stdin="", drives=None):
-        """Runs zorv in C: inside a private mount namespace holding `mounts`
-        ((kind, source, target) with kind "tmpfs" or "bind"). Returns (status,
-        stdout, {tmpfs target: names it still holds})."""
-        settings = {"ZORV_DRIVE_" + letter: folder for letter, folder in (drives or {}).items()}
-        spec = {"mounts": mounts, "files": list(files), "argv": [ZORV, *args], "cwd": self.c,
-                "env": zorv_env(**settings), "stdin": stdin}
-        done = subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable, "-c",
-                               RUNNER, json.dumps(spec)], capture_output=True, text=True,
-                              timeout=600)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        report = json.loads(done.stdout)
-        return report["status"], report["out"], report["tmpfs"]
+        return run_in_namespace(self, [ZORV, *args], self.c, mounts, files, stdin, drives)
 
     def test_mounts_below_the_named_directory_stay_and_the_walk_goes_on(self):
         # (kind, source, mount point below C:\T)

@@ -1,0 +1,128 @@
+"""Making a read-only file normal in order to delete it changes no mode: a
+hard link's outside name keeps its mode, an ordinary user deletes another
+user's read-only file where rm would, and /proc is not needed."""
+
+import grp
+import os
+import pwd
+import subprocess
+import unittest
+
+from host_fixture import DELETE_FAILED, ZORV, DriveTestCase, tree_state, write_file, zorv_env
+from mount_namespace import namespace_problem, run_in_namespace
+
+
+ATTRIBUTE_CHANGE_FAILED = " の属性変更に失敗しました"
+
+
+def spare_ids(count, start=61000):
+    """Returns `count` numbers that are neither a user's nor a group's id."""
+    found = []
+    candidate = start
+    while len(found) < count:
+        try:
+            pwd.getpwuid(candidate)
+        except KeyError:
+            try:
+                grp.getgrgid(candidate)
+            except KeyError:
+                found.append(candidate)
+        candidate += 1
+    return found
+
+
+def as_user(uid):
+    """The command prefix that runs a program as `uid` with its own group."""
+    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"]
+
+
+class HardLinkTest(DriveTestCase):
+    def test_an_outside_read_only_file_linked_inside_keeps_its_mode(self):
+        outside_file = os.path.join(self.outside, "file.txt")
+        for args, stdin in [(["/m"], b""), ([], b"y" * 64)]:
+            with self.subTest(args=args):
+                os.makedirs(self.at_c("t", "sub"))
+                os.link(outside_file, self.at_c("t", "link.txt"))
+                os.link(outside_file, self.at_c("t", "sub", "again"))
+                status, out = self.run_zorv(args + ["c:\\t"], stdin=stdin)
+                self.assertEqual(status, 0, out)
+                self.assertEqual(os.listdir(self.c), [])
+                self.assertOutsideIntact()
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class OrdinaryUserTest(DriveTestCase):
+    """zorv as a user who is not root, against rm -rf on the same tree."""
+
+    def setUp(self):
+        super().setUp()
+        self.user, self.other = spare_ids(2)
+        # The user must reach C: through the test's own folders.
+        os.chmod(self.root, 0o755)
+        os.chmod(self.c, 0o755)
+
+    def build(self, top, dir_mode):
+        """A directory of the user's holding the other user's read-only file
+        and one of the user's own."""
+        os.mkdir(top)
+        write_file(os.path.join(top, "theirs.txt"), b"theirs", 0o444)
+        os.chown(os.path.join(top, "theirs.txt"), self.other, self.other)
+        write_file(os.path.join(top, "mine.txt"), b"mine", 0o444)
+        os.chown(os.path.join(top, "mine.txt"), self.user, self.user)
+        os.chown(top, self.user if dir_mode != 0o1777 else 0, self.user)
+        os.chmod(top, dir_mode)
+
+    def run_as_user(self, argv):
+        return subprocess.run(as_user(self.user) + argv, capture_output=True, cwd=self.c,
+                              env=zorv_env(), timeout=300)
+
+    def test_read_only_files_go_where_rm_removes_them(self):
+        # (mode of the user's directory, whether the other user's file goes)
+        cases = [
+            (0o755, True),  # the user may write the directory
+            (0o1777, False),  # sticky and root's: only a file's owner removes it
+        ]
+        for dir_mode, theirs_goes in cases:
+            with self.subTest(dir_mode=oct(dir_mode)):
+                by_rm = os.path.join(self.c, "rm%o" % dir_mode)
+                self.build(by_rm, dir_mode)
+                self.run_as_user(["rm", "-rf", by_rm + "/theirs.txt", by_rm + "/mine.txt"])
+                self.assertEqual(not os.path.exists(os.path.join(by_rm, "theirs.txt")),
+                                 theirs_goes, "rm does not behave as this case expects")
+                top = os.path.join(self.c, "t%o" % dir_mode)
+                self.build(top, dir_mode)
+                done = self.run_as_user([ZORV, "/m", "/r", "c:\\t%o" % dir_mode])
+                out = done.stdout.decode()
+                self.assertEqual(sorted(os.listdir(top)), sorted(os.listdir(by_rm)))
+                if theirs_goes:
+                    self.assertEqual((done.returncode, out), (0, ""))
+                else:
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(out, "\n\aC:\\T%o\\theirs.txt" % dir_mode + DELETE_FAILED)
+                    self.assertNotIn(ATTRIBUTE_CHANGE_FAILED, out)
+                    self.assertEqual(os.lstat(os.path.join(top, "theirs.txt")).st_mode & 0o777,
+                                     0o444)
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class WithoutProcTest(DriveTestCase):
+    def test_read_only_files_go_without_proc(self):
+        problem = namespace_problem()
+        if problem:
+            self.skipTest(problem)
+        hidden_proc = [("tmpfs", None, "/proc")]
+        # A sanitizer build's run-time reads /proc before zorv begins.
+        start = {}
+        run_in_namespace(self, [ZORV], self.c, hidden_proc, report=start)
+        if start["status"] != 0:
+            self.skipTest("this zorv cannot start without /proc: " + start["err"][-200:])
+        for name in ["ro.txt", "sub/ro", ".hidden-ro"]:
+            write_file(self.at_c("t", name), mode=0o444)
+        # /proc hidden under an empty tmpfs for zorv's run only.
+        status, out, tmpfs = run_in_namespace(self, [ZORV, "/m", "c:\\t"], self.c, hidden_proc)
+        self.assertEqual(tmpfs, {"/proc": ["kept"]})
+        self.assertEqual((status, out), (0, ""))
+        self.assertEqual(tree_state(self.c), {})
+
+
+if __name__ == "__main__":
+    unittest.main()
