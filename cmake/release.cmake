@@ -1,0 +1,150 @@
+# The releases, made by the target `release` in ${CMAKE_BINARY_DIR}/dist:
+#
+#   zorv-<version>-dos.zip     the FreeDOS package layout: APPINFO/ZORV.LSM,
+#                              BIN/ZORV.EXE, DOC/ZORV/ZORV.TXT
+#   zorv-<version>.img         a 1.44 MB floppy image with ZORV.EXE, ZORV.TXT
+#   zorv_<version>_<arch>.deb  the host program and its manual pages, by
+#                              cpack -G DEB from the install rules below
+#
+# ZORV.TXT is written as UTF-8 with LF (docs/zorv-dos.ja.txt) and becomes
+# Shift-JIS (CP932) with CR LF here, as DOS users read it.
+
+set(ZORV_AUTHOR "the zorv developers" CACHE STRING "Author in the LSM and the copyright file")
+set(ZORV_MAINTAINER "zorv maintainers <maintainers@zorv.example.org>"
+    CACHE STRING "Name <address> of the releases' maintainer")
+set(ZORV_HOMEPAGE "https://zorv.example.org/" CACHE STRING "Where the releases are published")
+set(ZORV_LICENSE "not yet chosen; no licence is granted"
+    CACHE STRING "Copying policy in the LSM and the copyright file")
+string(TIMESTAMP ZORV_TODAY "%Y-%m-%d" UTC)
+set(ZORV_RELEASE_DATE ${ZORV_TODAY} CACHE STRING "The releases' date, YYYY-MM-DD")
+string(SUBSTRING ${ZORV_RELEASE_DATE} 0 4 ZORV_COPYRIGHT_YEAR)
+
+set(release_dir ${CMAKE_BINARY_DIR}/release)
+set(dist_dir ${CMAKE_BINARY_DIR}/dist)
+file(MAKE_DIRECTORY ${release_dir} ${dist_dir})
+
+# Manual pages and Debian's documents, compressed the way Debian ships them
+# (gzip -9n: no name, no time stamp).
+set(compressed_docs)
+function(zorv_gzip source output)
+  get_filename_component(dir ${output} DIRECTORY)
+  string(REGEX REPLACE "\\.gz$" "" plain ${output})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+    COMMAND gzip -9nf ${plain}
+    DEPENDS ${source}
+    COMMENT "Compressing ${output}"
+    VERBATIM)
+  set(compressed_docs ${compressed_docs} ${output} PARENT_SCOPE)
+endfunction()
+
+execute_process(COMMAND date -u -R -d ${ZORV_RELEASE_DATE}
+                OUTPUT_VARIABLE ZORV_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${PROJECT_SOURCE_DIR}/release/changelog.in ${release_dir}/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/release/copyright.in ${release_dir}/copyright @ONLY)
+zorv_gzip(${PROJECT_SOURCE_DIR}/docs/zorv.1 ${release_dir}/man/man1/zorv.1.gz)
+zorv_gzip(${PROJECT_SOURCE_DIR}/docs/zorv.ja.1 ${release_dir}/man/ja/man1/zorv.1.gz)
+zorv_gzip(${release_dir}/changelog ${release_dir}/doc/changelog.gz)
+add_custom_target(zorv_docs ALL DEPENDS ${compressed_docs})
+
+install(FILES ${release_dir}/man/man1/zorv.1.gz DESTINATION share/man/man1)
+install(FILES ${release_dir}/man/ja/man1/zorv.1.gz DESTINATION share/man/ja/man1)
+install(FILES ${release_dir}/copyright ${release_dir}/doc/changelog.gz DESTINATION share/doc/zorv)
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zorv)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR ${ZORV_AUTHOR})
+set(CPACK_PACKAGE_CONTACT ${ZORV_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZORV_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZORV_HOMEPAGE})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "delete everything below the named directories")
+# CPack puts the summary above this as the synopsis line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "zorv deletes every file below each directory named on its command line
+and, unless told otherwise, every subdirectory and the named directory
+itself. It asks before it deletes a hidden, read-only or system file and
+before it empties a whole drive, and the Q key stops it. Directories are
+named as on MS-DOS, with a drive letter (C: is the directory it starts
+in). Its messages and questions are in Japanese.")
+include(CPack)
+
+# Runs cpack and puts the package in dist/.
+if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_architecture
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE deb_probe ERROR_QUIET)
+  if(NOT deb_probe EQUAL 0)
+    set(deb_architecture amd64)
+  endif()
+endif()
+set(ZORV_DEB zorv_${PROJECT_VERSION}_${deb_architecture}.deb)
+add_custom_target(zorv_release_deb
+  COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/cpack/${ZORV_DEB} ${dist_dir}/${ZORV_DEB}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Release: ${ZORV_DEB}"
+  VERBATIM)
+add_dependencies(zorv_release_deb zorv zorv_docs)
+add_custom_target(release DEPENDS zorv_release_deb)
+
+if(NOT ZORV_BUILD_DOS)
+  return()
+endif()
+
+# ZORV.TXT and ZORV.LSM: CR LF by configure_file, then Shift-JIS.
+configure_file(${PROJECT_SOURCE_DIR}/docs/zorv-dos.ja.txt ${release_dir}/ZORV.utf8.txt @ONLY
+               NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/release/ZORV.LSM.in ${release_dir}/ZORV.LSM @ONLY
+               NEWLINE_STYLE CRLF)
+set(package_dir ${release_dir}/dos_package)
+set(zorv_txt ${package_dir}/DOC/ZORV/ZORV.TXT)
+add_custom_command(
+  OUTPUT ${zorv_txt}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}/DOC/ZORV
+  COMMAND iconv -f UTF-8 -t CP932 -o ${zorv_txt} ${release_dir}/ZORV.utf8.txt
+  DEPENDS ${release_dir}/ZORV.utf8.txt
+  COMMENT "Release: ZORV.TXT in Shift-JIS"
+  VERBATIM)
+
+set(ZORV_DOS_ZIP zorv-${PROJECT_VERSION}-dos.zip)
+set(package_files APPINFO/ZORV.LSM BIN/ZORV.EXE DOC/ZORV/ZORV.TXT)
+add_custom_command(
+  OUTPUT ${dist_dir}/${ZORV_DOS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E copy ${release_dir}/ZORV.LSM ${package_dir}/APPINFO/ZORV.LSM
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/ZORV.EXE ${package_dir}/BIN/ZORV.EXE
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${dist_dir}/${ZORV_DOS_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${dist_dir}/${ZORV_DOS_ZIP} --format=zip
+          --mtime=${ZORV_RELEASE_DATE} ${package_files}
+  WORKING_DIRECTORY ${package_dir}
+  DEPENDS ${release_dir}/ZORV.LSM ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt}
+  COMMENT "Release: ${ZORV_DOS_ZIP}"
+  VERBATIM)
+
+# The floppy: a fixed serial number and the files' own times, so the same
+# inputs give the same image. 8.3 names only.
+set(ZORV_FLOPPY zorv-${PROJECT_VERSION}.img)
+add_custom_command(
+  OUTPUT ${dist_dir}/${ZORV_FLOPPY}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${dist_dir}/${ZORV_FLOPPY}
+  COMMAND ${CMAKE_COMMAND} -E env MTOOLS_NO_VFAT=1 MTOOLS_SKIP_CHECK=1
+          mformat -C -f 1440 -v ZORV -N 5A4F5256 -i ${dist_dir}/${ZORV_FLOPPY} ::
+  COMMAND ${CMAKE_COMMAND} -E env MTOOLS_NO_VFAT=1 MTOOLS_SKIP_CHECK=1
+          mcopy -m -i ${dist_dir}/${ZORV_FLOPPY} ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt} ::/
+  DEPENDS ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt}
+  COMMENT "Release: ${ZORV_FLOPPY}"
+  VERBATIM)
+
+add_custom_target(zorv_release_dos
+  DEPENDS ${dist_dir}/${ZORV_DOS_ZIP} ${dist_dir}/${ZORV_FLOPPY})
+add_dependencies(zorv_release_dos zorv_dos)
+add_dependencies(release zorv_release_dos)

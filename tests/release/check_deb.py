@@ -1,0 +1,192 @@
+"""Checks the Debian package: its fields and files, then installs it with
+dpkg into a scratch root (never the machine's own /usr), runs its zorv,
+finds both manual pages there with man, and removes it again.
+
+usage: check_deb.py PACKAGE.deb SOURCE_DIR VERSION
+
+The scratch dpkg database starts with this machine's entries for the
+packages zorv depends on, so its dependencies are checked against what is
+really installed. Nothing outside the scratch root changes.
+"""
+
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FILES = {
+    "usr/bin/zorv",
+    "usr/share/man/man1/zorv.1.gz",
+    "usr/share/man/ja/man1/zorv.1.gz",
+    "usr/share/doc/zorv/copyright",
+    "usr/share/doc/zorv/changelog.gz",
+}
+# Lines each manual page must render, as man shows them in its locale.
+PAGES = [
+    ("C.UTF-8", "usr/share/man/man1/zorv.1.gz", "delete everything below the named directories"),
+    ("ja_JP.UTF-8", "usr/share/man/ja/man1/zorv.1.gz", "指定したディレクトリの下をすべて削除する"),
+]
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, capture_output=True, check=False, **kwargs)
+
+
+def dpkg(root, *args):
+    """Runs dpkg on the scratch root; returns the completed process. Path
+    filters from the machine's dpkg.cfg.d (slim images drop manual pages)
+    are overridden: the package's own files are what is checked."""
+    return run(["dpkg", f"--instdir={root}", f"--admindir={root}/var/lib/dpkg",
+                "--path-include=*", "--force-not-root", *args])
+
+
+def field_errors(package, version):
+    errors = []
+    fields = {}
+    for name in ["Package", "Version", "Architecture", "Maintainer", "Depends", "Description",
+                 "Section", "Priority"]:
+        result = run(["dpkg-deb", "-f", package, name], text=True)
+        fields[name] = result.stdout.strip()
+        if not fields[name]:
+            errors.append(f"no {name} field")
+    architecture = run(["dpkg", "--print-architecture"], text=True).stdout.strip()
+    expected = {"Package": "zorv", "Version": version, "Architecture": architecture}
+    for name, value in expected.items():
+        if fields[name] != value:
+            errors.append(f"{name} {fields[name]!r}, expected {value!r}")
+    if os.path.basename(package) != f"zorv_{version}_{architecture}.deb":
+        errors.append(f"the package is named {os.path.basename(package)}")
+    if "libc6" not in fields["Depends"]:
+        errors.append(f"Depends {fields['Depends']!r} does not name libc6")
+    synopsis, _, extended = fields["Description"].partition("\n")
+    if not synopsis or len(extended.split()) < 20:
+        errors.append(f"the description must say what zorv is: {fields['Description']!r}")
+    return errors
+
+
+def content_errors(package, source_dir):
+    errors = []
+    listing = run(["dpkg-deb", "--fsys-tarfile", package])
+    names = run(["tar", "-t"], input=listing.stdout).stdout.decode().split()
+    files = {name[2:] for name in names if not name.endswith("/")}
+    if files != FILES:
+        errors.append(f"the package holds {sorted(files)}, expected {sorted(FILES)}")
+    with tempfile.TemporaryDirectory(prefix="zorv-deb-") as work:
+        run(["dpkg-deb", "-x", package, work])
+        for page, source in [("usr/share/man/man1/zorv.1.gz", "docs/zorv.1"),
+                             ("usr/share/man/ja/man1/zorv.1.gz", "docs/zorv.ja.1")]:
+            with open(os.path.join(source_dir, source), "rb") as handle:
+                expected = handle.read()
+            try:
+                with gzip.open(os.path.join(work, page)) as handle:
+                    if handle.read() != expected:
+                        errors.append(f"{page} is not {source}")
+            except OSError as error:
+                errors.append(f"{page}: {error}")
+        try:
+            with gzip.open(os.path.join(work, "usr/share/man/ja/man1/zorv.1.gz")) as handle:
+                handle.read().decode("utf-8")
+        except (OSError, UnicodeDecodeError) as error:
+            errors.append(f"the Japanese page is not UTF-8: {error}")
+    return errors
+
+
+def make_database(package, admin):
+    """Makes a dpkg database in `admin` that lists the machine's own
+    entries for what `package` depends on, each with an empty file list."""
+    for folder in ["info", "updates", "triggers"]:
+        os.makedirs(os.path.join(admin, folder))
+    open(os.path.join(admin, "available"), "w").close()
+    depends = run(["dpkg-deb", "-f", package, "Depends"], text=True).stdout
+    stanzas = []
+    for alternative in re.split(r"[,|]", depends):
+        name = alternative.split("(")[0].strip()
+        entry = run(["dpkg-query", "-s", name], text=True)
+        if not name or entry.returncode != 0:
+            continue
+        stanzas.append(entry.stdout.strip() + "\n")
+        multi_arch = run(["dpkg-query", "-W", "-f", "${Multi-Arch} ${Architecture}", name],
+                         text=True).stdout.split()
+        listed = f"{name}:{multi_arch[1]}" if multi_arch[:1] == ["same"] else name
+        open(os.path.join(admin, "info", listed + ".list"), "w").close()
+    with open(os.path.join(admin, "status"), "w", encoding="utf-8") as handle:
+        handle.write("\n".join(stanzas))
+
+
+def scratch_errors(package, root):
+    """Installs into `root`, checks, removes; returns the errors."""
+    errors = []
+    admin = os.path.join(root, "var", "lib", "dpkg")
+    make_database(package, admin)
+
+    installed = dpkg(root, "-i", package)
+    if installed.returncode != 0 or installed.stderr:
+        return [f"dpkg -i failed or warned:\n{installed.stderr.decode(errors='replace')}"]
+    zorv = os.path.join(root, "usr", "bin", "zorv")
+    with tempfile.TemporaryDirectory(prefix="zorv-usage-") as cwd:
+        usage = run([zorv], cwd=cwd, stdin=subprocess.DEVNULL,
+                    env={"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"})
+    text = usage.stderr.decode("utf-8", errors="replace")
+    if usage.returncode != 0 or "(使用方法)" not in text or "zorv [/m] [/s] [/r]" not in text:
+        errors.append(f"the installed zorv did not show its usage screen: status "
+                      f"{usage.returncode}, standard error {text!r}")
+
+    manpath = os.path.join(root, "usr", "share", "man")
+    for locale, page, line in PAGES:
+        # MANPATH rather than -M: man-db looks in a path's language
+        # subdirectories only for the former.
+        env = {"PATH": "/usr/bin:/bin", "LC_ALL": locale, "MANWIDTH": "80", "MANPATH": manpath}
+        found = run(["man", "-w", "zorv"], env=env, text=True)
+        if found.stdout.strip() != os.path.join(root, page):
+            errors.append(f"man under {locale} finds {found.stdout.strip()!r} "
+                          f"{found.stderr.strip()!r}, expected {page}")
+        shown = run(["man", "--warnings", "-P", "cat", "zorv"], env=env)
+        rendered = shown.stdout.decode("utf-8", errors="replace")
+        if shown.returncode != 0 or line not in " ".join(rendered.split()):
+            errors.append(f"man under {locale} does not show {line!r}:\n{rendered[:400]}")
+        if shown.stderr:
+            errors.append(f"man under {locale} warns:\n{shown.stderr.decode(errors='replace')}")
+
+    removed = dpkg(root, "--purge", "zorv")
+    if removed.returncode != 0 or removed.stderr:
+        errors.append(f"dpkg --purge failed or warned:\n{removed.stderr.decode(errors='replace')}")
+    state = run(["dpkg-query", f"--admindir={admin}", "-W", "-f", "${db:Status-Status}", "zorv"],
+                text=True)
+    if state.stdout.strip() not in ("", "not-installed"):
+        errors.append(f"after the purge the scratch database says {state.stdout.strip()!r}")
+    left = []
+    for folder, _, names in os.walk(root):
+        if os.path.commonpath([folder, admin]) == admin:
+            continue
+        left += [os.path.relpath(os.path.join(folder, name), root) for name in names]
+    if left:
+        errors.append(f"left behind after the purge: {sorted(left)}")
+    return errors
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    package, source_dir, version = os.path.abspath(argv[1]), argv[2], argv[3]
+    for tool in ["dpkg", "dpkg-deb", "dpkg-query", "man", "tar"]:
+        if shutil.which(tool) is None:
+            print(f"{tool} not found: run tools/install-deps", file=sys.stderr)
+            return 1
+    machine_before = os.path.lexists("/usr/bin/zorv"), run(["dpkg-query", "-W", "zorv"]).stdout
+    errors = field_errors(package, version) + content_errors(package, source_dir)
+    with tempfile.TemporaryDirectory(prefix="zorv-root-") as root:
+        errors += scratch_errors(package, root)
+    if (os.path.lexists("/usr/bin/zorv"), run(["dpkg-query", "-W", "zorv"]).stdout) != machine_before:
+        errors.append("the machine's own /usr/bin/zorv or dpkg database changed")
+    for error in errors:
+        print(error)
+    print(f"{os.path.basename(package)}: {'wrong' if errors else 'good'}")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
