@@ -29,7 +29,7 @@ static const char* const kUsageLines[] = {
     "\n                                 不具合の報告は zorv の課題一覧へ",
 };
 
-void ShowUsage() {
+void ShowUsage(int status) {
   for (const char* line : kUsageLines) WriteText(kStderr, line);
-  ProgramExit(0);
+  ProgramExit(status);
 }

@@ -2,7 +2,8 @@
 #ifndef ZORV_APP_USAGE_H_
 #define ZORV_APP_USAGE_H_
 
-// Prints the usage screen on standard error and ends the program with 0.
-[[noreturn]] void ShowUsage();
+// Prints the usage screen on standard error and ends the program with
+// `status`: 0 when it was asked for, 1 when it refuses a word.
+[[noreturn]] void ShowUsage(int status);
 
 #endif  // ZORV_APP_USAGE_H_

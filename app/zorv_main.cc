@@ -10,9 +10,12 @@
 
 static const char* const kDefaultPatterns = "*.*;*";
 
-// Sets the option named by `arg` ("/m", "/S", ...) on `deleter`. Only the
-// second character counts; anything else shows the usage screen.
+// Sets the option named by `arg` ("/m", "/S", ...) on `deleter`. Where the
+// platform refuses longer words (a host path such as /mnt), such a word
+// shows the usage screen as a refusal; elsewhere only the second character
+// counts. Any other option shows the usage screen.
 static void ApplyOption(const char* arg, TreeDeleter* deleter) {
+  if (arg[1] != '\0' && arg[2] != '\0' && LongOptionWordsRefused()) ShowUsage(1);
   switch (arg[1]) {
     case 'm':
     case 'M':
@@ -27,7 +30,7 @@ static void ApplyOption(const char* arg, TreeDeleter* deleter) {
       deleter->removeTop = 0;
       break;
     default:
-      ShowUsage();
+      ShowUsage(0);
   }
 }
 
@@ -42,7 +45,7 @@ static int HoldsWildcard(const char* list) {
 }
 
 int ZorvMain(int argc, char** argv) {
-  if (argc < 2) ShowUsage();
+  if (argc < 2) ShowUsage(0);
   // Room for every argument with its ";": a list cut short could name a
   // different directory that exists.
   size_t listSize = 1;

@@ -78,6 +78,12 @@ int IsDriveRoot(const char* path);
 // active code page (DOS: the lead-byte table of function 6300h).
 int IsLeadByte(unsigned char byte);
 
+// Returns nonzero when a word longer than "/" and one character that
+// begins with "/" is refused rather than read as an option: on the host it
+// is a path (/mnt, /srv, /root), never /m, /s or /r. Returns 0 where only
+// the character after the "/" counts (DOS: /mq is /m).
+int LongOptionWordsRefused();
+
 // Returns nonzero when a key is waiting. Never blocks.
 int KeyWaiting();
 

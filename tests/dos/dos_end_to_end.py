@@ -223,6 +223,17 @@ def arguments_split_at_blanks_and_tabs(check):
     check.expect_entries(SIBLING_LEFT)
 
 
+@case
+def option_word_counts_by_its_second_character(check):
+    # On DOS only the character after "/" counts: /mq is /m, so the hidden
+    # file goes without a question.
+    check.tree({"T\\": "", "T\\H.TXT": "H", **SIBLING})
+    check.run("/mq D:\\T")
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_entries(SIBLING_LEFT)
+
+
 def bad_drive_name(args):
     def check_case(check):
         check.tree({"T\\": "", "T\\A.TXT": "", **SIBLING})

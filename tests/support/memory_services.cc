@@ -249,6 +249,8 @@ int IsDriveRoot(const char* path) {
 
 int IsLeadByte(unsigned char byte) { return Volume().IsLead(byte); }
 
+int LongOptionWordsRefused() { return Volume().RefusesLongOptionWords(); }
+
 int KeyWaiting() {
   MemoryVolume& v = Volume();
   return Logged(Service::kKeyWaiting, "", 0, !v.keys.empty());

@@ -146,6 +146,10 @@ class MemoryVolume {
   // Returns the bytes of `path` split at single-byte backslashes.
   std::vector<std::string> SplitPath(const std::string& path) const;
   bool IsLead(unsigned char byte) const { return leadBytes[byte]; }
+  // Plays the host's rule for option words (a longer word that begins with
+  // "/" is refused) instead of DOS's (only the second character counts).
+  void RefuseLongOptionWords() { refuseLongOptionWords = true; }
+  bool RefusesLongOptionWords() const { return refuseLongOptionWords; }
   // Returns true when a fault was injected for this call.
   bool Faulted(Service service, const std::string& path) const;
   void Log(Service service, const std::string& path, unsigned value, int result);
@@ -184,6 +188,7 @@ class MemoryVolume {
   int roots[26] = {};  // node id + 1; 0 for a drive that does not exist
   int current[26] = {};
   bool leadBytes[256] = {};
+  bool refuseLongOptionWords = false;
 
   std::deque<unsigned char> keys;
   std::deque<std::string> answers;

@@ -170,6 +170,57 @@ TEST_F(CommandLineTest, OptionsAndDirectoryArguments) {
   }
 }
 
+// Option words longer than "/" and one character, under each platform's
+// rule: DOS reads only the second character, the host refuses the word
+// (a path such as /mnt/backup is no /m) with the usage screen and status 1.
+TEST_F(CommandLineTest, LongOptionWordsByPlatformRule) {
+  struct Case {
+    std::vector<std::string> args;
+    bool hostRule;
+    const char* tree;  // what remains
+    int status;
+    bool usage;
+  };
+  const char* const kAGone = "C:\\\nC:\\B\\\nC:\\B\\G\n";
+  const Case cases[] = {
+      {{"/mq", "C:\\A"}, false, kAGone, 0, false},
+      {{"/mnt/backup", "C:\\A"}, false, kAGone, 0, false},
+      {{"/rm", "/m", "C:\\A"}, false, "C:\\\nC:\\A\\\nC:\\B\\\nC:\\B\\G\n", 0, false},
+      {{"/x", "C:\\A"}, false, kUnchanged, 0, true},
+      {{"/mq", "C:\\A"}, true, kUnchanged, 1, true},
+      {{"/mnt/backup", "C:\\A"}, true, kUnchanged, 1, true},
+      {{"/mnt", "C:\\A"}, true, kUnchanged, 1, true},
+      {{"/srv", "C:\\A"}, true, kUnchanged, 1, true},
+      {{"/root", "C:\\A"}, true, kUnchanged, 1, true},
+      {{"/m", "C:\\A", "/mnt"}, true, kUnchanged, 1, true},
+      {{"//", "C:\\A"}, true, kUnchanged, 0, true},
+      {{"/x", "C:\\A"}, true, kUnchanged, 0, true},
+      {{"/", "C:\\A"}, true, kUnchanged, 0, true},
+      {{"/m", "C:\\A"}, true, kAGone, 0, false},
+      {{"/M", "/r", "/s", "C:\\A"},
+       true,
+       "C:\\\nC:\\A\\\nC:\\A\\S\\\nC:\\B\\\nC:\\B\\G\n",
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.hostRule ? "host:" : "dos:";
+    for (const std::string& arg : c.args) label += " " + arg;
+    SCOPED_TRACE(label);
+    volume().Reset();
+    Build(kTree);
+    if (c.hostRule) volume().RefuseLongOptionWords();
+    std::vector<std::string> args{"zorv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunZorv(args);
+    EXPECT_EQ(volume().Describe(), c.tree);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.exited, c.usage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.usage ? RunZorv({"zorv"}).err : "");
+  }
+}
+
 TEST_F(CommandLineTest, DriveNameMessageBytes) {
   RunResult r = RunZorv({"zorv", "/m"});
   EXPECT_EQ(r.out, Cp932FromUtf8(kDriveNameInvalid));

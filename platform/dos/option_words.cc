@@ -1,0 +1,4 @@
+#include "platform/dos_services.h"
+
+// DOS has always read only the character after the "/": /mq is /m.
+int LongOptionWordsRefused() { return 0; }

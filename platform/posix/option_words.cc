@@ -1,0 +1,5 @@
+#include "platform/dos_services.h"
+
+// A word that begins with "/" and goes on is a Linux path (/mnt/backup,
+// /mnt, /root): taking it as /m or /r would delete what nobody asked for.
+int LongOptionWordsRefused() { return 1; }
