@@ -1,5 +1,6 @@
 // WriteText and WritePath: message text leaves in the locale's character
-// set, paths leave as the host's own bytes.
+// set, paths leave as the host's own bytes with their control characters
+// made visible.
 #include <errno.h>
 #include <iconv.h>
 #include <string.h>
@@ -7,6 +8,7 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console_locale.h"
 #include "platform/posix/console_stream.h"
+#include "platform/posix/shown_path.h"
 
 static const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 static iconv_t converter = kNoConverter;
@@ -66,6 +68,6 @@ void WriteText(int stream, const char* text) {
 }
 
 void WritePath(int stream, const char* path) {
-  ConsoleAppend(stream, path, strlen(path));
+  AppendShownPath(stream, path);
   ConsoleEndMessage(stream);
 }

@@ -7,6 +7,7 @@
 
 static int initialised = 0;
 static int shiftJis = 0;
+static int utf8 = 0;
 static const char* charset = "UTF-8";
 
 // Returns nonzero when `name` equals `wanted` ignoring case, "-" and "_",
@@ -48,6 +49,7 @@ void InitConsoleLocale() {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || codeset[0] == '\0' || IsAsciiName(codeset)) return;
   shiftJis = IsShiftJisName(codeset);
+  utf8 = SameCharsetName(codeset, "UTF-8");
   // nl_langinfo's buffer may be overwritten by later locale calls; there
   // are none after this one.
   charset = codeset;
@@ -56,6 +58,11 @@ void InitConsoleLocale() {
 int LocaleIsShiftJis() {
   InitConsoleLocale();
   return shiftJis;
+}
+
+int LocaleIsUtf8() {
+  InitConsoleLocale();
+  return utf8;
 }
 
 const char* ConsoleCharset() {

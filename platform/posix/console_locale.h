@@ -11,6 +11,10 @@ void InitConsoleLocale();
 // of its aliases), so message bytes need no conversion.
 int LocaleIsShiftJis();
 
+// Returns nonzero when the locale's character set is UTF-8 itself (not a
+// plain ASCII locale, which the console also treats as UTF-8).
+int LocaleIsUtf8();
+
 // Returns the iconv name of the set message text is converted to: the
 // locale's own, or "UTF-8" when the locale is plain ASCII.
 const char* ConsoleCharset();
