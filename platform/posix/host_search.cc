@@ -26,10 +26,12 @@ static int AppendRecord(Search* search, unsigned char type, const char* name) {
   size_t length = strlen(name);
   size_t needed = search->snapshotUsed + length + 2;
   if (needed > search->snapshotCapacity) {
-    size_t grown = search->snapshotCapacity == 0 ? 256 : search->snapshotCapacity;
+    // Most directories of a deep tree hold a name or two: start small, and
+    // TakeSnapshot gives back what is left over.
+    size_t grown = search->snapshotCapacity == 0 ? 32 : search->snapshotCapacity;
     while (grown < needed) grown *= 2;
     char* block = static_cast<char*>(realloc(search->snapshot, grown));
-    if (block == nullptr) return 0;
+    if (block == nullptr) OutOfMemory();
     search->snapshot = block;
     search->snapshotCapacity = grown;
   }
@@ -51,6 +53,16 @@ static int IsShowable(const char* name) {
 
 static int MatchesEverything(const char* pattern) {
   return strcmp(pattern, "*.*") == 0 || strcmp(pattern, "*") == 0;
+}
+
+// Gives back the snapshot's unused room: every open level of a walk keeps
+// its snapshot until the level ends.
+static void FitSnapshot(Search* search) {
+  if (search->snapshotUsed == 0 || search->snapshotUsed == search->snapshotCapacity) return;
+  char* block = static_cast<char*>(realloc(search->snapshot, search->snapshotUsed));
+  if (block == nullptr) return;  // the larger block still serves
+  search->snapshot = block;
+  search->snapshotCapacity = search->snapshotUsed;
 }
 
 // Reads the names of `search`'s directory that `pattern` selects.
@@ -140,19 +152,34 @@ static void StoreMask(FindRecord* record, unsigned mask) {
 }
 
 // Returns the offset just past the last separator of `spec` that is a
-// character of its own (not a second byte), or 2 when there is none.
-static size_t PatternStart(const char* spec) {
+// character of its own (not a second byte), or 2 when there is none. The
+// scan starts below the deepest search's directory when `spec` lies below
+// it, so a walk's searches cost no rescan of the whole path.
+static size_t PatternStart(const char* spec, size_t length) {
   size_t split = 2;
-  for (size_t at = 2; spec[at] != '\0'; at += HostCharLength(spec + at)) {
+  for (size_t at = ScanStartBelowChain(spec, length); spec[at] != '\0';
+       at += HostCharLength(spec + at)) {
     if (IsSeparator(spec[at])) split = at + 1;
   }
   return split;
 }
 
+// Resolves the directory part of `search`, whose spec is `spec`.
+static int ResolveSearchDir(const Search* search, const char* spec, HostEntry* entry) {
+  const char* dir = DeepestChainDir(search);
+  if (dir != nullptr) return ResolvePath(dir, entry);
+  // Outside the chain: a copy for the moment of the lookup only.
+  char* copy = strndup(spec, search->dirLength);
+  if (copy == nullptr) OutOfMemory();
+  int found = ResolvePath(copy, entry);
+  free(copy);
+  return found;
+}
+
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   size_t length = strlen(spec);
   if (length < 2 || spec[1] != ':') return 1;
-  size_t split = PatternStart(spec);
+  size_t split = PatternStart(spec, length);
   // "X:pattern" searches the root; otherwise the last separator ends the
   // directory part, which keeps its own spelling for later lookups.
   size_t dirLength = split > 2 ? split - 1 : 2;
@@ -162,7 +189,7 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
 
   Search* search = AddSearch(spec, dirLength);
   HostEntry entry;
-  int found = ResolvePath(search->dir, &entry);
+  int found = ResolveSearchDir(search, spec, &entry);
   int fd = -1;
   if (found) {
     fd = entry.isRoot ? fcntl(entry.dirFd, F_DUPFD_CLOEXEC, 0)
@@ -187,16 +214,13 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   search->dev = st.st_dev;
   search->ino = st.st_ino;
   // Found by one name in a live search: it can be reopened through it.
-  if (entry.search != nullptr && entry.isLastReturned) {
-    search->parent = entry.search;
-    search->parentSerial = entry.search->serial;
-    search->nameInParent = strdup(entry.name);
-    if (search->nameInParent == nullptr) search->parent = nullptr;
-  }
+  if (entry.search != nullptr && entry.isLastReturned)
+    LinkToParent(search, entry.search, entry.name);
   ReleaseEntry(&entry);
   SetSearchFd(search, fd);
-  if (!TakeSnapshot(search, pattern, IsMappedRoot(st.st_dev, st.st_ino)) ||
-      NextEntry(search, attributes, record) != 0) {
+  int taken = TakeSnapshot(search, pattern, IsMappedRoot(st.st_dev, st.st_ino));
+  if (taken) FitSnapshot(search);
+  if (!taken || NextEntry(search, attributes, record) != 0) {
     EndSearch(search);
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "platform/posix/search_table.h"
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,14 @@ size_t tableSize = 0;
 size_t tableCapacity = 0;
 unsigned nextSerial = 1;
 int openDescriptors = 0;
+// No slot below this one holds a descriptor that may be given up, so the
+// budget's search for one does not rescan the whole depth each time.
+size_t firstClosable = 0;
+
+// The directory strings of the searches in the chain: the deepest one's,
+// NUL-terminated at its end.
+char* chain = nullptr;
+size_t chainCapacity = 0;
 
 const uint32_t kHandleMagic = 0x7a6f7276;
 
@@ -30,17 +39,6 @@ const char* const kOutOfMemory =
     "\x82\xf0\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5"
     "\x82\xbd";
 
-[[noreturn]] void OutOfMemory() {
-  WriteText(kStdout, kOutOfMemory);
-  ProgramExit(1);
-}
-
-void* AllocateZeroed(size_t size) {
-  void* block = calloc(1, size);
-  if (block == nullptr) OutOfMemory();
-  return block;
-}
-
 void CloseSearchFd(Search* search) {
   if (search->fd < 0) return;
   close(search->fd);
@@ -48,11 +46,60 @@ void CloseSearchFd(Search* search) {
   --openDescriptors;
 }
 
+// A parent is live when its slot still holds it under the same serial; a
+// freed parent is never looked at.
 int ParentIsLive(const Search* search) {
-  return search->parent != nullptr && search->parent->serial == search->parentSerial;
+  const Search* parent = search->parent;
+  if (parent == nullptr || search->parentSlot >= tableSize) return 0;
+  return table[search->parentSlot] == parent && parent->serial == search->parentSerial;
+}
+
+// Returns the deepest search in the chain, or null when there is none.
+Search* DeepestInChain() {
+  for (size_t i = tableSize; i-- > 0;) {
+    if (table[i] != nullptr && table[i]->inChain) return table[i];
+  }
+  return nullptr;
+}
+
+void GrowChain(size_t needed) {
+  if (needed <= chainCapacity) return;
+  size_t grown = chainCapacity == 0 ? 256 : chainCapacity;
+  while (grown < needed) grown *= 2;
+  char* block = static_cast<char*>(realloc(chain, grown));
+  if (block == nullptr) OutOfMemory();
+  chain = block;
+  chainCapacity = grown;
+}
+
+// Returns nonzero when a separator right after `search`'s directory is a
+// character of its own: its string may end in a lead byte only if the
+// separator that ended it was a "/", which never pairs.
+int SeparatorStandsAlone(const Search* search, char separator) {
+  return !(search->leadMayPair && separator == '\\');
+}
+
+// Returns the length of the longest common prefix of `a` and `b`, at most
+// `limit` bytes.
+size_t CommonPrefix(const char* a, const char* b, size_t limit) {
+  if (memcmp(a, b, limit) == 0) return limit;
+  size_t same = 0;
+  while (a[same] == b[same]) ++same;
+  return same;
+}
+
+// Returns nonzero when `search` holds a descriptor it can give up: it can
+// get it back through its live parent.
+int Closable(const Search* search) {
+  return search != nullptr && search->fd >= 0 && ParentIsLive(search);
 }
 
 }  // namespace
+
+void OutOfMemory() {
+  WriteText(kStdout, kOutOfMemory);
+  ProgramExit(1);
+}
 
 Search* AddSearch(const char* dir, size_t dirLength) {
   if (tableSize == tableCapacity) {
@@ -62,38 +109,82 @@ Search* AddSearch(const char* dir, size_t dirLength) {
     table = grown;
     tableCapacity = capacity;
   }
-  Search* search = static_cast<Search*>(AllocateZeroed(sizeof(Search)));
-  search->dir = static_cast<char*>(AllocateZeroed(dirLength + 1));
-  memcpy(search->dir, dir, dirLength);
+  Search* search = static_cast<Search*>(calloc(1, sizeof(Search)));
+  if (search == nullptr) OutOfMemory();
+  Search* deepest = DeepestInChain();
+  if (deepest == nullptr) {
+    GrowChain(dirLength + 1);
+    memcpy(chain, dir, dirLength);
+    search->inChain = 1;
+  } else if (dirLength >= deepest->dirLength && memcmp(dir, chain, deepest->dirLength) == 0) {
+    GrowChain(dirLength + 1);
+    memcpy(chain + deepest->dirLength, dir + deepest->dirLength, dirLength - deepest->dirLength);
+    search->inChain = 1;
+  }
+  if (search->inChain) chain[dirLength] = '\0';
   search->dirLength = dirLength;
+  search->leadMayPair = dirLength > 2 && dir[dirLength] != '\\' &&
+                        IsLeadByte(static_cast<unsigned char>(dir[dirLength - 1]));
   search->fd = -1;
   search->serial = nextSerial++;
   if (nextSerial == 0) nextSerial = 1;
+  search->slot = static_cast<uint32_t>(tableSize);
   table[tableSize++] = search;
   return search;
 }
 
-void EndSearch(Search* search) {
-  for (size_t i = tableSize; i-- > 0;) {
-    if (table[i] != search) continue;
-    table[i] = nullptr;
-    break;
+const char* DeepestChainDir(const Search* search) {
+  return search->inChain && DeepestInChain() == search ? chain : nullptr;
+}
+
+int LinkToParent(Search* search, Search* parent, const char* name) {
+  if (!search->inChain || !parent->inChain || parent->dirLength >= search->dirLength) return 0;
+  size_t at = parent->dirLength;
+  if (!IsSeparator(chain[at]) || !SeparatorStandsAlone(parent, chain[at])) return 0;
+  while (at < search->dirLength && IsSeparator(chain[at])) ++at;
+  size_t length = strlen(name);
+  if (search->dirLength - at != length || memcmp(chain + at, name, length) != 0) return 0;
+  search->parent = parent;
+  search->parentSlot = parent->slot;
+  search->parentSerial = parent->serial;
+  search->nameStart = at;
+  if (search->fd >= 0 && search->slot < firstClosable) firstClosable = search->slot;
+  return 1;
+}
+
+// Gives `parent`, which gave up its descriptor, the directory above the
+// one `child` has open, when that is the very directory it listed: going
+// back up costs one open, however deep the walk went.
+static void ReopenThroughDotDot(Search* parent, const Search* child) {
+  int fd = openat(child->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != parent->dev || st.st_ino != parent->ino) {
+    close(fd);
+    return;
   }
+  parent->fd = fd;
+  ++openDescriptors;
+  if (parent->slot < firstClosable) firstClosable = parent->slot;
+}
+
+void EndSearch(Search* search) {
+  table[search->slot] = nullptr;
   while (tableSize > 0 && table[tableSize - 1] == nullptr) --tableSize;
+  if (firstClosable > tableSize) firstClosable = tableSize;
+  Search* parent = ParentIsLive(search) ? search->parent : nullptr;
+  if (parent != nullptr && parent->fd < 0 && search->fd >= 0) ReopenThroughDotDot(parent, search);
   CloseSearchFd(search);
-  // Dangling parent pointers are caught by the serial, never followed.
-  search->serial = 0;
-  free(search->dir);
-  free(search->nameInParent);
+  if (search->inChain) {
+    Search* deepest = DeepestInChain();
+    if (deepest != nullptr) chain[deepest->dirLength] = '\0';
+  }
   free(search->snapshot);
   free(search);
 }
 
 void StoreHandle(const Search* search, FindRecord* record) {
-  uint32_t words[3] = {kHandleMagic, static_cast<uint32_t>(0), search->serial};
-  for (size_t i = 0; i < tableSize; ++i) {
-    if (table[i] == search) words[1] = static_cast<uint32_t>(i);
-  }
+  uint32_t words[3] = {kHandleMagic, search->slot, search->serial};
   memcpy(record->reserved, words, sizeof words);
 }
 
@@ -107,24 +198,42 @@ Search* SearchOfRecord(const FindRecord* record) {
 }
 
 Search* SearchHolding(const char* path, const char** rest) {
-  for (size_t i = tableSize; i-- > 0;) {
+  Search* deepest = DeepestInChain();
+  if (deepest == nullptr) return nullptr;
+  size_t length = strlen(path);
+  size_t same =
+      CommonPrefix(path, chain, length < deepest->dirLength ? length : deepest->dirLength);
+  for (size_t i = deepest->slot + 1; i-- > 0;) {
     Search* search = table[i];
-    if (search == nullptr) continue;
-    if (strncmp(path, search->dir, search->dirLength) != 0) continue;
+    if (search == nullptr || !search->inChain) continue;
+    if (search->dirLength > same || search->dirLength >= length) continue;
     const char* after = path + search->dirLength;
-    if (!IsSeparator(after[0]) || HasDotComponent(after)) continue;
+    if (!IsSeparator(after[0]) || !SeparatorStandsAlone(search, after[0])) continue;
+    // A shallower search's rest holds this one's, dot components and all.
+    if (HasDotComponent(after)) return nullptr;
     *rest = after;
     return search;
   }
   return nullptr;
 }
 
-int SearchFd(Search* search) {
-  if (search->fd >= 0) return search->fd;
-  if (!ParentIsLive(search)) return -1;
-  int parentFd = SearchFd(search->parent);
-  if (parentFd < 0) return -1;
-  int fd = OpenDirectoryAt(parentFd, search->nameInParent);
+size_t ScanStartBelowChain(const char* spec, size_t length) {
+  Search* deepest = DeepestInChain();
+  if (deepest == nullptr || deepest->dirLength < 2 || deepest->dirLength >= length) return 2;
+  char separator = spec[deepest->dirLength];
+  if (!IsSeparator(separator) || !SeparatorStandsAlone(deepest, separator)) return 2;
+  if (memcmp(spec, chain, deepest->dirLength) != 0) return 2;
+  return deepest->dirLength;
+}
+
+// Reopens `search` by its name in its parent, which must have a descriptor.
+static int ReopenByName(Search* search) {
+  char name[kMaxNameLength + 1];
+  size_t length = search->dirLength - search->nameStart;
+  if (length > static_cast<size_t>(kMaxNameLength)) return -1;
+  memcpy(name, chain + search->nameStart, length);
+  name[length] = '\0';
+  int fd = OpenDirectoryAt(search->parent->fd, name);
   if (fd < 0) return -1;
   struct stat st;
   // Reopened by name: only the very directory the search listed will do.
@@ -136,14 +245,32 @@ int SearchFd(Search* search) {
   return fd;
 }
 
+// Without recursion: each round reopens the shallowest search on the way
+// up that lacks a descriptor. Going back up reopens parents through "..",
+// so in a walk the way up is one search long.
+int SearchFd(Search* search) {
+  while (search->fd < 0) {
+    Search* closed = search;
+    for (;;) {
+      if (!ParentIsLive(closed)) return -1;
+      if (closed->parent->fd >= 0) break;
+      closed = closed->parent;
+    }
+    if (ReopenByName(closed) < 0) return -1;
+  }
+  return search->fd;
+}
+
 // Shallow searches are idle the longest; a search with no parent to reopen
 // it through keeps its descriptor.
 int ReleaseSpareDescriptor() {
-  for (size_t i = 0; i < tableSize; ++i) {
-    Search* search = table[i];
-    if (search == nullptr || search->fd < 0 || !ParentIsLive(search)) continue;
+  for (size_t i = firstClosable; i < tableSize; ++i) {
+    if (!Closable(table[i])) {
+      if (i == firstClosable) ++firstClosable;
+      continue;
+    }
     if (i + 1 == tableSize) break;  // the deepest search is the one in use
-    CloseSearchFd(search);
+    CloseSearchFd(table[i]);
     return 1;
   }
   return 0;
@@ -151,19 +278,18 @@ int ReleaseSpareDescriptor() {
 
 void FitDescriptorBudget(const Search* keep) {
   int budget = SearchDescriptorBudget();
-  while (openDescriptors > budget) {
-    size_t i = 0;
-    for (; i < tableSize; ++i) {
-      Search* search = table[i];
-      if (search != nullptr && search != keep && search->fd >= 0 && ParentIsLive(search)) break;
-    }
-    if (i == tableSize) return;
-    CloseSearchFd(table[i]);
+  size_t i = firstClosable;
+  while (openDescriptors > budget && i < tableSize) {
+    Search* search = table[i];
+    if (search != keep && Closable(search)) CloseSearchFd(search);
+    if (i == firstClosable && !Closable(search)) ++firstClosable;
+    ++i;
   }
 }
 
 void SetSearchFd(Search* search, int fd) {
   search->fd = fd;
   ++openDescriptors;
+  if (search->slot < firstClosable && ParentIsLive(search)) firstClosable = search->slot;
   FitDescriptorBudget(search);
 }

@@ -72,6 +72,19 @@ class DeepTreeTest(DriveTestCase):
         self.assertEqual((status, out), (0, ""))
         self.assertEqual(os.listdir(self.c), [])
 
+    def test_a_chain_far_deeper_than_the_stack_allows_recursion(self):
+        # 256 KB of stack holds a few thousand frames at most: the walk and
+        # the host's lookups must keep their levels on the heap.
+        def small_stack():
+            _, hard = resource.getrlimit(resource.RLIMIT_STACK)
+            resource.setrlimit(resource.RLIMIT_STACK, (256 * 1024, hard))
+
+        depth = 50000
+        build_chain(os.path.join(self.c, "deep"), depth, 5, every=depth)
+        status, out = self.run_zorv(["/m", "c:\\deep"], preexec_fn=small_stack)
+        self.assertEqual((status, out), (0, ""))
+        self.assertEqual(os.listdir(self.c), [])
+
     def test_a_deep_tree_with_structure_kept(self):
         build_chain(os.path.join(self.c, "deep"), 1200, 60)
         status, out = self.run_zorv(["/m", "/s", "/r", "c:\\deep"])
