@@ -99,6 +99,20 @@ class OddNamesTest(DriveTestCase):
         self.assertEqual(sorted(tree_state(self.c)), [b"bs", b"bs/a\\b", b"other", b"other/b"])
 
 
+class DotNamesTest(DriveTestCase):
+    def test_dot_names_are_ordinary_directories_on_the_host(self):
+        # DOS would read "..." as a climb; on the host it is a name, and the
+        # walk must stay inside it rather than leave through it.
+        for name in ["...", "....", ".X", "..x", "x.."]:
+            write_file(self.at_c("t", name, "f"))
+            write_file(self.at_c("t", name, name, "g"))
+        write_file(self.at_c("keep", "k"))
+        status, out = self.run_zorv(["/m", "c:\\t"])
+        self.assertEqual((status, out), (0, ""))
+        self.assertEqual(sorted(tree_state(self.c)), [b"keep", b"keep/k"])
+        self.assertOutsideIntact()
+
+
 class CaseTwinsTest(DriveTestCase):
     def test_a_directory_holding_case_twins_is_emptied(self):
         for name in ["README", "readme", "ReadMe", "SUB/x", "sub/y", "Sub/z", "SUB/INNER/q",
