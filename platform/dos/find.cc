@@ -1,11 +1,14 @@
 // Directory search through functions 4Eh and 4Fh. DOS writes each match
 // into the disk transfer area, so every call points the DTA at the
 // caller's record and puts the previous DTA back: each level of a
-// recursive walk keeps its own search state.
+// recursive walk keeps its own search state. Names that would not name
+// their own entry (platform/dos/entry_name.h) are passed over: the walk
+// never sees them, so they stay.
 #include <stddef.h>
 #include <stdint.h>
 
 #include "platform/dos/dos_call.h"
+#include "platform/dos/entry_name.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 
@@ -62,15 +65,34 @@ int SearchInto(FindRecord* record, DosRegisters* r) {
   return carry;
 }
 
+// Returns 1 when the record's name is NUL-terminated within its field and
+// names the entry the record describes.
+int NamesOwnEntry(const FindRecord* record) {
+  for (unsigned i = 0; i < sizeof record->name; ++i) {
+    if (record->name[i] == '\0') return NamesItsEntry(record->name, record->attribute);
+  }
+  return 0;
+}
+
+// Runs function 4Fh into `record`; returns the carry flag.
+int SearchNext(FindRecord* record) {
+  DosRegisters r = {0x4F00, 0, 0, 0, 0, 0};
+  return SearchInto(record, &r);
+}
+
+// Goes on from a search result `carry` until the record holds a name that
+// names its entry; returns 0 then, nonzero at the end.
+int SkipDamagedNames(int carry, FindRecord* record) {
+  while (carry == 0 && !NamesOwnEntry(record)) carry = SearchNext(record);
+  return carry;
+}
+
 }  // namespace
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   DosRegisters r = {0x4E00, 0, attributes, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(spec)),
                     0,      0};
-  return SearchInto(record, &r);
+  return SkipDamagedNames(SearchInto(record, &r), record);
 }
 
-int FindNext(FindRecord* record) {
-  DosRegisters r = {0x4F00, 0, 0, 0, 0, 0};
-  return SearchInto(record, &r);
-}
+int FindNext(FindRecord* record) { return SkipDamagedNames(SearchNext(record), record); }

@@ -20,6 +20,13 @@ void FlushStandardOutput();
 // Copies the lead-byte table of function 6300h; call once at start-up.
 void LoadLeadBytes();
 
+// Returns the program's arguments, argv[0] first and null after the last,
+// and stores their count in `argc`: the command tail split at blanks and
+// tabs, or CMDLINE's arguments when the tail is full and CMDLINE holds that
+// line. A full tail without such a CMDLINE ends the program with a message
+// and status 1. Call once, after InitNearHeap and InitConsole.
+char** SplitArguments(int* argc);
+
 // Makes [start, end) the near heap; call once at start-up.
 void InitNearHeap(char* start, char* end);
 

@@ -4,8 +4,9 @@
 // registers) and DOS is 3.0 or later, and otherwise says so and ends with
 // status 1. Then the data segment, which follows the code at a paragraph
 // boundary, is found as CS plus the code's paragraph count (the header
-// needs no relocations), bss is cleared, the command tail is split into
-// argv, and the program's status goes back to DOS through function 4Ch.
+// needs no relocations), bss is cleared, the command line is split into
+// argv (platform/dos/command_line.cc), and the program's status goes back
+// to DOS through function 4Ch.
 #include <stdint.h>
 
 #include "app/zorv_main.h"
@@ -124,42 +125,6 @@ zorvEntry386:
     .popsection
 )");
 
-namespace {
-
-// Blanks and tabs separate arguments, as in the DOS C run-times; DOS paths
-// hold neither. At most 64 fit in 127 bytes.
-const int kMaxArguments = 64;
-char* arguments[kMaxArguments + 2];
-char programName[] = "ZORV";
-
-int IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
-
-// Cuts the tail in place into arguments[1...]; returns argc.
-int SplitCommandTail() {
-  unsigned length = static_cast<uint8_t>(zorvCommandTail[0]);
-  if (length > sizeof zorvCommandTail - 2) length = sizeof zorvCommandTail - 2;
-  char* text = zorvCommandTail + 1;
-  text[length] = '\0';
-  for (unsigned i = 0; i < length; ++i) {
-    if (text[i] == '\r') text[i] = '\0';
-  }
-  int argc = 0;
-  arguments[argc++] = programName;
-  while (*text != '\0' && argc <= kMaxArguments) {
-    if (IsBlank(*text)) {
-      ++text;
-      continue;
-    }
-    arguments[argc++] = text;
-    while (*text != '\0' && !IsBlank(*text)) ++text;
-    if (*text != '\0') *text++ = '\0';
-  }
-  arguments[argc] = nullptr;
-  return argc;
-}
-
-}  // namespace
-
 extern "C" void DosStart() {
   InitNearHeap(__bss_end, __heap_end);
   InitConsole();
@@ -167,6 +132,7 @@ extern "C" void DosStart() {
 #ifdef ZORV_MEASURE
   StartMeasuring();
 #endif
-  int argc = SplitCommandTail();
-  ProgramExit(ZorvMain(argc, arguments));
+  int argc;
+  char** argv = SplitArguments(&argc);
+  ProgramExit(ZorvMain(argc, argv));
 }

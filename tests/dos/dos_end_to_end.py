@@ -20,6 +20,7 @@ import tempfile
 import traceback
 
 import dosbox_harness as dosbox
+import fat_entries as fat
 
 
 def dos_text(text):
@@ -29,6 +30,8 @@ def dos_text(text):
 
 ABORTED = dos_text("\n処理を中断しました")
 BAD_DRIVE = dos_text("\n\aドライブ名の指定が不正です")
+BAD_FILE_NAME = dos_text("\n\aファイル名の指定が不正です")
+LINE_TOO_LONG = dos_text("\n\aコマンドラインが長すぎます")
 
 
 def drive_question(path):
@@ -58,6 +61,8 @@ class Check:
         self.image = dosbox.FatImage(os.path.join(workdir, "d.img"))
         self.errors = []
         self.result = None
+        self.damage_report = None  # fsck.fat's complaints about damage made on purpose
+        self.before = None
 
     def tree(self, entries):
         """Builds the image from {"T\\A.TXT": "R", "T\\SUB\\": "H", ...}; a
@@ -71,8 +76,23 @@ class Check:
             if attributes:
                 self.image.set_attributes(path.rstrip("\\"), attributes)
 
-    def run(self, args, keys=b""):
-        self.result = dosbox.run_zorv(self.exe, self.workdir, self.image, args, keys)
+    def damage(self, path, new_name):
+        """Writes the 11 bytes `new_name` over the name of the entry `path`
+        (ordinary 8.3 names, T\\SUB\\DDD), after checking that the image is
+        clean; fsck.fat's complaints about the damage are kept, for
+        expect_clean to compare with."""
+        clean, report = self.image.fsck()
+        if not clean:
+            self.fail(f"fsck.fat -n reports before the damage:\n{report}")
+        disk = fat.Fat12(self.image.path)
+        disk.rename(tuple(fat.raw_name(part) for part in path.split("\\")), new_name)
+        disk.save()
+        self.damage_report = fsck_complaints(self.image.fsck()[1])
+
+    def run(self, args, keys=b"", environment=None):
+        self.before = fat.Fat12(self.image.path).listing()
+        self.result = dosbox.run_zorv(self.exe, self.workdir, self.image, args, keys,
+                                      environment)
         if self.result.status is None:
             self.fail(f"no exit status recorded; DOSBox said:\n{self.result.log}")
         return self.result
@@ -96,10 +116,34 @@ class Check:
             self.fail(f"image holds {sorted(actual.items())}\n"
                       f"      expected {sorted(expected.items())}")
 
+    def expect_only_removed(self, paths):
+        """Every directory entry on the image, byte for byte (name,
+        attributes, clusters, size, content), is as it was before the run,
+        except the ordinary 8.3 `paths`, which are gone."""
+        gone = {tuple(fat.raw_name(part) for part in path.split("\\")) for path in paths}
+        expected = {k: v for k, v in self.before.items() if k not in gone}
+        actual = fat.Fat12(self.image.path).listing()
+        for path in sorted(set(expected) | set(actual)):
+            if expected.get(path) != actual.get(path):
+                self.fail(f"entry {fat.show(path)!r}: {actual.get(path, 'gone')!r}, "
+                          f"expected {expected.get(path, 'gone')!r}")
+
     def expect_clean(self):
         clean, report = self.image.fsck()
-        if not clean:
+        if self.damage_report is not None:
+            # The damage fsck.fat objects to is still there, and nothing else.
+            if fsck_complaints(report) != self.damage_report:
+                self.fail(f"fsck.fat -n reports:\n{report}\n"
+                          f"      expected only the damage:\n{self.damage_report}")
+        elif not clean:
             self.fail(f"fsck.fat -n reports:\n{report}")
+
+
+def fsck_complaints(report):
+    """fsck.fat's report without its version line and its closing count of
+    files and clusters, which a deletion changes."""
+    lines = report.strip().splitlines()
+    return "\n".join(line for line in lines[1:] if not line.endswith(" clusters"))
 
 
 # A sibling that every case leaves alone; read-only, so a walk that strayed
@@ -283,6 +327,144 @@ def run_ends_at(args, expected):
 CASES["run_ends_at_kept_structure"] = run_ends_at("/s D:\\A D:\\B", {"A": "D", "A\\SUB": "D"})
 CASES["run_ends_at_missing"] = run_ends_at(
     "D:\\NONE D:\\B", {"A": "D", "A\\SUB": "D", "A\\SUB\\F.TXT": "A"})
+
+
+# Names only a damaged volume holds, written into the directory entry byte by
+# byte: DOSBox reads "..." as two levels up, so T\SUB\... named the root;
+# a backslash inside a name is a separator; DOS raises a lower-case name and
+# so names another entry. Each stays, with what it holds, and nothing
+# outside T\SUB changes.
+DAMAGE_TREE = {"T\\": "", "T\\A.TXT": "", "T\\SUB\\": "", "T\\SUB\\N.TXT": "",
+               "T\\SUB\\N2.TXT": "R", "ROOT.TXT": "", "X.TXT": "", **SIBLING}
+
+
+def damaged_directory(new_name):
+    def check_case(check):
+        check.tree({**DAMAGE_TREE, "T\\SUB\\DDD\\": "", "T\\SUB\\DDD\\IN.TXT": ""})
+        check.damage("T\\SUB\\DDD", new_name)
+        check.run("/m D:\\T\\SUB")
+        # The damaged entry stays, so SUB cannot go: status 1.
+        check.expect_status(1)
+        check.expect_output(b"")
+        check.expect_only_removed(["T\\SUB\\N.TXT", "T\\SUB\\N2.TXT"])
+    return check_case
+
+
+def damaged_file(new_name):
+    def check_case(check):
+        check.tree({**DAMAGE_TREE, "T\\SUB\\F.TXT": "R"})
+        check.damage("T\\SUB\\F.TXT", new_name)
+        check.run("/m /s D:\\T\\SUB")
+        check.expect_status(1)
+        check.expect_output(b"")
+        check.expect_only_removed(["T\\SUB\\N.TXT", "T\\SUB\\N2.TXT"])
+    return check_case
+
+
+CASES["damaged_three_dots"] = damaged_directory(b"...        ")
+CASES["damaged_four_dots"] = damaged_directory(b"....       ")
+CASES["damaged_dot_first"] = damaged_directory(b".X         ")
+CASES["damaged_directory_root_climb"] = damaged_directory(b"\\..\\..     ")
+CASES["damaged_directory_climb"] = damaged_directory(b"X\\..\\..    ")
+CASES["damaged_file_climb"] = damaged_file(b"..\\..\\X TXT")
+CASES["damaged_file_slashes"] = damaged_file(b"../../X TXT")
+CASES["damaged_lower_case"] = damaged_file(b"n2      txt")
+CASES["damaged_blank_inside"] = damaged_file(b"N 2     TXT")
+
+
+def wildcard(args):
+    def check_case(check):
+        check.tree({"T\\": "", "T\\A.TXT": "", "T\\SUB\\": "", "T\\SUB\\B.TXT": "",
+                    **SIBLING})
+        check.run(args)
+        check.expect_status(1)
+        check.expect_output(BAD_FILE_NAME)
+        check.expect_only_removed([])
+    return check_case
+
+
+# DOSBox matched D:\*.* and D:\* to the root's first directory, and D:\T\S*
+# to D:\T\SUB.
+CASES["wildcard_star_dot_star"] = wildcard("/m D:\\*.*")
+CASES["wildcard_star"] = wildcard("/m D:\\*")
+CASES["wildcard_in_last_part"] = wildcard("/m D:\\T\\S*")
+CASES["wildcard_question_mark"] = wildcard("/m D:\\T D:\\T\\SU?")
+
+
+def cut_line():
+    """Returns arguments whose command tail (a blank, then the arguments)
+    runs past 126 bytes, so that the cut leaves D:\\SUBDIRXY as D:\\SUB."""
+    args = "/m " * 39 + "  D:\\SUBDIRXY"
+    assert (" " + args)[:126].endswith(" D:\\SUB"), args
+    return args
+
+
+CUT_TREE = {"SUB\\": "", "SUB\\S.TXT": "", "SUBDIRXY\\": "", "SUBDIRXY\\Y.TXT": "",
+            **SIBLING}
+
+
+def cut_line_refused(environment):
+    def check_case(check):
+        check.tree(CUT_TREE)
+        check.run(cut_line(), environment=environment)
+        check.expect_status(1)
+        check.expect_output(LINE_TOO_LONG)
+        check.expect_only_removed([])
+    return check_case
+
+
+# A full tail without CMDLINE, and with a CMDLINE left from another command.
+CASES["cut_line_without_cmdline"] = cut_line_refused(None)
+CASES["cut_line_stale_cmdline"] = cut_line_refused({"CMDLINE": "ZORV /m D:\\SUB"})
+CASES["cut_line_cmdline_other_tail"] = cut_line_refused(
+    {"CMDLINE": "ZORV " + cut_line().replace("/m /m", "/s /m", 1)})
+
+
+@case
+def cut_line_whole_in_cmdline(check):
+    check.tree(CUT_TREE)
+    check.run(cut_line(), environment={"CMDLINE": "C:\\ZORV.EXE " + cut_line()})
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_only_removed(["SUBDIRXY", "SUBDIRXY\\Y.TXT"])
+
+
+@case
+def short_line_ignores_cmdline(check):
+    # CMDLINE counts only when the tail is full; here it names another
+    # directory, which must stay.
+    check.tree(CUT_TREE)
+    check.run("/m D:\\SUBDIRXY", environment={"CMDLINE": "ZORV /m D:\\SUB"})
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_only_removed(["SUBDIRXY", "SUBDIRXY\\Y.TXT"])
+
+
+# Twenty-five directories and more than 64 arguments, which only CMDLINE
+# can carry; then the same with a 25th token that has no colon.
+MANY_DIRS = [f"D{i}" for i in range(25)]
+MANY_ARGS = " ".join(["/m"] * 45 + [f"D:\\{name}" for name in MANY_DIRS])
+
+
+@case
+def every_argument_counts(check):
+    check.tree({**{f"{name}\\": "" for name in MANY_DIRS},
+                **{f"{name}\\F.TXT": "" for name in MANY_DIRS}, **SIBLING})
+    check.run(MANY_ARGS, environment={"CMDLINE": "ZORV " + MANY_ARGS})
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_only_removed([f"{name}\\F.TXT" for name in MANY_DIRS] + MANY_DIRS)
+
+
+@case
+def bad_twenty_fifth_token(check):
+    args = MANY_ARGS.replace("D:\\D24", "D24")
+    check.tree({**{f"{name}\\": "" for name in MANY_DIRS},
+                **{f"{name}\\F.TXT": "" for name in MANY_DIRS}, **SIBLING})
+    check.run(args, environment={"CMDLINE": "ZORV " + args})
+    check.expect_status(1)
+    check.expect_output(BAD_DRIVE)
+    check.expect_only_removed([])
 
 
 def run_case(exe, name, root):

@@ -236,8 +236,10 @@ def run_dos(workdir, image, command, files=None):
     return RunResult(status, output, log)
 
 
-def run_zorv(exe, workdir, image, args, keys=b""):
-    """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:."""
+def run_zorv(exe, workdir, image, args, keys=b"", environment=None):
+    """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:,
+    after SET NAME=value for each of `environment`."""
     command = f"ZORV {args}" if args else "ZORV"
-    return run_dos(workdir, image, command + " < KEYS.TXT > OUT.TXT",
+    setup = "".join(f"SET {name}={value}\n" for name, value in (environment or {}).items())
+    return run_dos(workdir, image, setup + command + " < KEYS.TXT > OUT.TXT",
                    {"ZORV.EXE": exe, "KEYS.TXT": keys})

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos/entry_name.h"
 #include "platform/dos_services.h"
 #include "tests/support/memory_volume.h"
 #include "tests/support/search_template.h"
@@ -89,6 +90,12 @@ int Advance(MemoryVolume& v, FindRecord* record) {
     }
     if (attributes & kSearchGuardedBits & ~search.attributes) continue;
     if (!PatternMatches(v, search.pattern, name)) continue;
+    // DOS's own search never hands out a name its parser would read as
+    // another entry; a NUL inside would cut the name short.
+    if (!v.searchReturnsEveryName &&
+        (name.find('\0') != std::string::npos || !NamesItsEntry(name.c_str(), attributes))) {
+      continue;
+    }
     StorePosition(record, Position{position.search, at + 1});
     Fill(record, name, attributes);
     return 0;

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "platform/dos_services.h"
 
 namespace memvol {
@@ -89,7 +91,7 @@ std::vector<std::string> MemoryVolume::SplitPath(const std::string& path) const 
     if (leadBytes[c] && i + 1 < path.size()) {
       parts.back() += path.substr(i, 2);
       ++i;
-    } else if (c == '\\') {
+    } else if (c == '\\' || c == '/') {
       parts.emplace_back();
     } else {
       parts.back() += path[i];
@@ -99,11 +101,20 @@ std::vector<std::string> MemoryVolume::SplitPath(const std::string& path) const 
 }
 
 int MemoryVolume::FindChild(int dir, const std::string& name) const {
+  // DOS raises the name it is given and compares bytes: a damaged
+  // lower-case entry cannot be named, its upper-case twin is found instead.
   std::string wanted = Upper(name);
   for (int id : nodes[dir].slots) {
-    if (id >= 0 && Upper(nodes[id].name) == wanted) return id;
+    if (id >= 0 && nodes[id].name == wanted) return id;
   }
   return -1;
+}
+
+// Returns the number of levels a component made only of dots climbs, as
+// DOSBox reads it ("." none, ".." one, "..." two), or -1 for any other name.
+static int DotsClimb(const std::string& part) {
+  if (part.empty() || part.find_first_not_of('.') != std::string::npos) return -1;
+  return static_cast<int>(part.size()) - 1;
 }
 
 int MemoryVolume::Resolve(const std::string& path) const {
@@ -124,13 +135,14 @@ int MemoryVolume::Resolve(const std::string& path) const {
   if (rest.empty()) return chain.empty() ? roots[drive] - 1 : chain.back();
   std::vector<std::string> names;
   for (int id : chain) names.push_back(nodes[id].name);
-  for (const std::string& part : SplitPath(rest)) {
+  for (std::string part : SplitPath(rest)) {
+    part.erase(std::remove(part.begin(), part.end(), ' '), part.end());
     // A doubled or trailing backslash is a malformed path on DOS.
     if (part.empty()) return -1;
-    if (part == ".") continue;
-    if (part == "..") {
-      if (names.empty()) return -1;  // no way above the root
-      names.pop_back();
+    int climb = DotsClimb(part);
+    if (climb >= 0) {
+      if (names.size() < static_cast<size_t>(climb)) return -1;  // no way above the root
+      names.resize(names.size() - climb);
       continue;
     }
     names.push_back(part);
@@ -275,6 +287,15 @@ bool MemoryVolume::Build(const std::string& description) {
     }
   }
   return true;
+}
+
+int MemoryVolume::AddDamagedEntry(const std::string& dir, const std::string& name,
+                                  unsigned attributes) {
+  int id = Resolve(dir);
+  if (id < 0 || !(nodes[id].attributes & kAttrDirectory)) return -1;
+  int child = AddChild(id, name, attributes);
+  nodes[child].name = name;  // not raised: the entry holds what the disk holds
+  return child;
 }
 
 // Returns FLAGS for Describe: "" for the default, "-" for none.

@@ -76,6 +76,12 @@ class MemoryVolume {
   // FLAGS are letters of RHSA (read-only, hidden, system, archive), and a
   // file without FLAGS is archive-only. Returns false at the first bad line.
   bool Build(const std::string& description);
+  // Puts an entry named `name`, byte for byte, into the directory `dir`:
+  // the damaged names a disk or another system can leave ("...", a
+  // backslash or a lower-case letter inside). Returns the new entry's node
+  // id (AddChild puts entries below it), or -1 when `dir` is not a
+  // directory.
+  int AddDamagedEntry(const std::string& dir, const std::string& name, unsigned attributes);
   // Returns every entry of every drive in Build's format, one per line,
   // drives in letter order, each directory's entries in search order and
   // before its contents; files show their flags, directories only R, H, S.
@@ -88,6 +94,10 @@ class MemoryVolume {
   void AddLeadBytes(unsigned char first, unsigned char last);
   // The Shift-JIS (CP932) lead bytes, 81h-9Fh and E0h-FCh.
   void UseShiftJisLeadBytes();
+  // Makes searches return every name, as a host's search returns ".git":
+  // for tests of what the walker itself does with names DOS's search
+  // never returns.
+  void ReturnEveryName() { searchReturnsEveryName = true; }
 
   // ---- inspecting --------------------------------------------------------
 
@@ -140,8 +150,10 @@ class MemoryVolume {
   struct Search;
 
   // Returns the node `path` names, or -1 (bad drive, missing component,
-  // a file used as a directory, a climb above the root). "." and ".." are
-  // taken away by the text first, as DOS canonicalizes: C:\NONE\.. is C:\.
+  // a file used as a directory, a climb above the root). Read as DOSBox
+  // reads it: "/" separates too, blanks are dropped, a name is raised to
+  // upper case before it is compared, and "." and ".." (and "...", two
+  // levels, and so on) are taken away by the text first: C:\NONE\.. is C:\.
   int Resolve(const std::string& path) const;
   // Returns the bytes of `path` split at single-byte backslashes.
   std::vector<std::string> SplitPath(const std::string& path) const;
@@ -156,7 +168,8 @@ class MemoryVolume {
 
   // Returns the name with ASCII letters raised, second bytes untouched.
   std::string Upper(const std::string& name) const;
-  // Returns the live child of `dir` named `name` (any case), or -1.
+  // Returns the live child of `dir` whose stored name is `name` raised to
+  // upper case, or -1.
   int FindChild(int dir, const std::string& name) const;
   // Adds a child and returns its id; reuses the first free slot as FAT
   // does.
@@ -189,6 +202,7 @@ class MemoryVolume {
   int current[26] = {};
   bool leadBytes[256] = {};
   bool refuseLongOptionWords = false;
+  bool searchReturnsEveryName = false;
 
   std::deque<unsigned char> keys;
   std::deque<std::string> answers;

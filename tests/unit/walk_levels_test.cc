@@ -33,6 +33,7 @@ class WalkLevelsTest : public VolumeTest {
 // A hidden directory's record keeps its attribute while the deeper levels'
 // searches work the same record.
 TEST_F(WalkLevelsTest, PathsAndRecordsSurviveThePathGrowingBelowThem) {
+  volume().ReturnEveryName();  // names longer than 8.3, as a host allows
   const int kLevels = 8;
   std::string names[kLevels];
   std::string dirs[kLevels];  // dirs[i]: the path of level i + 1

@@ -85,9 +85,10 @@ TEST_F(WalkerWalkTest, PatternsSortFilesButNeverDirectories) {
                      "OnFile C:\\A\\B.TXT"}));
 }
 
-// Only the search's own "." and ".." are skipped; a volume that allows other
-// names beginning with a dot has them walked.
+// Only the search's own "." and ".." are skipped; a search that returns
+// other names beginning with a dot, as a host's does, has them walked.
 TEST_F(WalkerWalkTest, DotNamedEntriesAreWalked) {
+  volume().ReturnEveryName();
   Build("C:\\A\\.GIT\\HEAD\nC:\\A\\...\\\nC:\\A\\.X\n");
   EXPECT_EQ(Walk("C:\\A"), (Strings{"OnEnterDirectory C:\\A\\.GIT", "OnFile C:\\A\\.GIT\\HEAD",
                                     "OnLeaveDirectory C:\\A\\.GIT", "OnEnterDirectory C:\\A\\...",
@@ -97,6 +98,7 @@ TEST_F(WalkerWalkTest, DotNamedEntriesAreWalked) {
 // The path buffer holds a name of the longest length a search returns;
 // under AddressSanitizer an overrun would stop the test.
 TEST_F(WalkerWalkTest, LongestNamesFitThePathBuffer) {
+  volume().ReturnEveryName();  // longer than 8.3 where the host allows it
   std::string dir(kMaxNameLength, 'D');
   std::string file(kMaxNameLength, 'F');
   Build("C:\\" + dir + "\\" + dir + "\\" + file + "\n");

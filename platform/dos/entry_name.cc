@@ -1,0 +1,64 @@
+#include "platform/dos/entry_name.h"
+
+#include "platform/dos_services.h"
+
+namespace {
+
+const unsigned kBaseLength = 8;
+const unsigned kExtensionLength = 3;
+
+// Returns 1 for a byte that may follow a lead byte in a double-byte
+// character; a lead byte followed by anything else pairs with nothing.
+int IsSecondByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// Returns 1 for a single byte that DOS's parser takes as the end of a name
+// or a separator rather than part of the name: control bytes, the blank,
+// path and wildcard characters, the other filename terminators, and the
+// lower-case letters that DOS raises before it compares.
+int EndsOrChangesName(unsigned char byte) {
+  if (byte < 0x20 || byte == 0x7F) return 1;
+  if (byte >= 'a' && byte <= 'z') return 1;
+  for (const char* bad = " \\/:*?\"<>|+,;=[]"; *bad != '\0'; ++bad) {
+    if (byte == static_cast<unsigned char>(*bad)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int NamesItsEntry(const char* name, unsigned attributes) {
+  if (name[0] == '\0') return 0;
+  if (name[0] == '.') {
+    // Only the search's own two entries begin with a dot.
+    int dotEntry = name[1] == '\0' || (name[1] == '.' && name[2] == '\0');
+    return dotEntry && (attributes & kAttrDirectory) != 0;
+  }
+  unsigned base = 0;
+  unsigned extension = 0;
+  int dotSeen = 0;
+  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at != 0; ++at) {
+    unsigned width = 1;
+    if (*at == '.') {
+      if (dotSeen) return 0;  // a second dot: DOS would cut the name there
+      dotSeen = 1;
+      continue;
+    }
+    if (IsLeadByte(*at)) {
+      if (!IsSecondByte(at[1])) return 0;
+      width = 2;
+      ++at;
+    } else if (EndsOrChangesName(*at)) {
+      return 0;
+    }
+    if (dotSeen) {
+      extension += width;
+    } else {
+      base += width;
+    }
+  }
+  // "A." reads as A, and longer parts are cut to 8.3: another entry each.
+  if (base > kBaseLength || extension > kExtensionLength) return 0;
+  return !dotSeen || extension > 0;
+}
