@@ -202,7 +202,11 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
     }
   }
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) != 0) {
+  // Nor does the walk enter a drive's root it meets on its way (another
+  // drive mapped inside this one, or this one reached through a mount):
+  // emptying a drive takes its own question.
+  if (fd >= 0 &&
+      (fstat(fd, &st) != 0 || (entry.belowSearch && IsMappedRoot(st.st_dev, st.st_ino)))) {
     close(fd);
     fd = -1;
   }

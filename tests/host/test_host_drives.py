@@ -97,6 +97,21 @@ class DriveMappingTest(DriveTestCase):
         status, _ = self.run_zorv(["/m", "c:\\inner"], stdin=b"y", drives={"D": inner})
         self.assertEqual(os.listdir(inner), [])
 
+    def test_a_drive_mapped_below_a_named_directory_is_not_entered(self):
+        # D:'s root lies inside C:\T: the walk of C:\T or of C: must not empty
+        # a drive that nobody answered the drive question for.
+        inner = os.path.join(self.c, "t", "inner")
+        stays = [b"t", b"t/inner", b"t/inner/f"]
+        for args, stdin, question, kept in [
+                (["/m", "c:\\t"], b"", "", [b"work", b"work/f"]),
+                (["/m", "c:"], b"y", drive_question("C:") + "y", [])]:
+            with self.subTest(args=args):
+                write_file(os.path.join(inner, "f"), b"drive d")
+                write_file(self.at_c("t", "other"))
+                _, out = self.run_zorv(args, stdin=stdin, drives={"D": inner})
+                self.assertEqual(out, question)
+                self.assertEqual(sorted(tree_state(self.c)), stays + kept)
+
     def test_the_working_directory_is_never_removed(self):
         # Started in D:\WORK (C: mapped elsewhere, so it is no root): the
         # walk empties it, but it stays.

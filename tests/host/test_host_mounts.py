@@ -72,6 +72,19 @@ class MountTest(DriveTestCase):
         self.assertEqual(tmpfs[drive], ["kept", "x"])
         self.assertOutsideIntact()
 
+    def test_a_drive_root_inside_a_listed_mount_is_not_entered(self):
+        # C:\UP is a bind mount of a folder that holds drive D:'s root: the
+        # walk begins at the mount, but never empties D:.
+        parent = os.path.join(self.root, "p")
+        drive = os.path.join(parent, "d")
+        write_file(os.path.join(drive, "f"), b"drive d")
+        write_file(os.path.join(parent, "g"))
+        status, out, _ = self.run_mounted(["/m", "/r", "c:\\up"],
+                                          [("bind", parent, os.path.join(self.c, "up"))],
+                                          drives={"D": drive})
+        self.assertEqual(out, "")
+        self.assertEqual(sorted(tree_state(parent)), [b"d", b"d/f"])
+
     def test_a_drive_root_reached_through_a_mount_is_guarded(self):
         # Named directly, C:\T\C is drive C:'s root: the drive question
         # guards it like any other spelling of the root.
