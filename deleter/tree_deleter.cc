@@ -14,6 +14,15 @@ static void ReportPath(const char* path, const char* text) {
   WriteText(kStdout, text);
 }
 
+// What a directory's walk found, kept in its level marks: two flags, and
+// what its search said when it found nothing at all.
+const unsigned kKeptByChoice = 0x10;     // something below stays by the user's choice
+const unsigned kReported = 0x20;         // something below stays; its cause is reported
+const unsigned kSearchOutcome = 0xC0;    // one of the three below, or 0: entries found
+const unsigned kSearchedNothing = 0x40;  // searched, and nothing matched
+const unsigned kMissing = 0x80;          // no such directory (pendingReason)
+const unsigned kUnsearchable = 0xC0;     // it could not be searched (pendingReason)
+
 // A bare drive (C:) searches its root; any other spelling of a root (C:\.,
 // C:\TMP\..) counts only as the platform resolves it. A name that still
 // ends in a backslash is searched as it is and matches nothing.
@@ -24,7 +33,12 @@ static int NamesDriveRoot(LeadBytes* lead, const char* dir) {
 }
 
 TreeDeleter::TreeDeleter()
-    : removeSubdirs(1), unconditional(0), removeTop(1), rootListed(nullptr), failed(0) {}
+    : removeSubdirs(1),
+      unconditional(0),
+      removeTop(1),
+      rootListed(nullptr),
+      failed(0),
+      pendingReason(0) {}
 
 TreeDeleter::~TreeDeleter() { free(rootListed); }
 
@@ -35,6 +49,7 @@ int TreeDeleter::SetDirectories(const char* spec) {
   for (int i = 0; i < dirCount; ++i) {
     if (!NamesDriveRoot(&leadBytes, dirs[i])) continue;
     rootListed[i] = 1;
+    ReportDrive(dirs[i]);
     WriteText(kStdout, kDriveQuestionStart);
     WritePath(kStdout, dirs[i]);
     WriteText(kStdout, kDriveQuestionEnd);
@@ -49,33 +64,111 @@ int TreeDeleter::SetDirectories(const char* spec) {
 
 void TreeDeleter::Run() {
   for (int i = 0; i < dirCount; ++i) {
-    const char* dir = dirs[i];
-    Walk(dir);
-    if (!removeTop || IsRootListed(i)) continue;
-    unsigned attr = 0;
-    if (GetAttributes(dir, &attr) != 0) {
-      failed = 1;
-      return;
-    }
-    if ((attr & kAttrProtected) && SetAttributes(dir, 0) != 0) {
-      ReportPath(dir, kAttributeChangeFailed);
-      failed = 1;
-      return;
-    }
-    if (RemoveDirectory(dir) != 0) {
-      // Only the directory bit is dropped: DOS refuses it in a set, and a
-      // listed name that is a file keeps its read-only bit.
-      SetAttributes(dir, attr & ~kAttrDirectory);
-      failed = 1;
+    unsigned marks = Walk(dirs[i]);
+    if (!FinishListed(i, marks)) {
+      ReportNotReached(i + 1);
       return;
     }
   }
 }
 
+int TreeDeleter::FinishListed(int index, unsigned bits) {
+  const char* dir = dirs[index];
+  if (!removeTop || IsRootListed(index)) {
+    if ((bits & kSearchOutcome) == kMissing) {
+      ReportStaying(kStayNotFound, dir, pendingReason);
+      failed = 1;
+    } else {
+      DirectoryStays(dir, bits, 1, 0);
+    }
+    return 1;
+  }
+  unsigned attr = 0;
+  int result = GetAttributes(dir, &attr);
+  if (result != 0) {
+    // Walked, and gone since: another process deleted it, nothing stays.
+    int walked = (bits & kSearchOutcome) == 0;
+    if (walked && (result == kFileNotFound || result == kPathNotFound)) return 1;
+    ListedStays(dir, bits, LastFailure());
+    return 0;
+  }
+  if ((attr & kAttrProtected) && SetAttributes(dir, 0) != 0) {
+    ReportPath(dir, kAttributeChangeFailed);
+    failed = 1;
+    return 0;
+  }
+  if (RemoveDirectory(dir) != 0) {
+    int reason = LastFailure();
+    // Only the directory bit is dropped: DOS refuses it in a set, and a
+    // listed name that is a file keeps its read-only bit.
+    SetAttributes(dir, attr & ~kAttrDirectory);
+    ListedStays(dir, bits, reason);
+    return 0;
+  }
+  return 1;
+}
+
+void TreeDeleter::ListedStays(const char* path, unsigned bits, int reason) {
+  if ((bits & kSearchOutcome) == kMissing) {
+    ReportStaying(kStayNotFound, path, pendingReason);
+    failed = 1;
+    return;
+  }
+  DirectoryStays(path, bits, 0, reason);
+}
+
+unsigned TreeDeleter::DirectoryStays(const char* path, unsigned bits, int chosen, int reason) {
+  // The cause is reported where it happened; the directories above it that
+  // then stay are not reported again.
+  if ((bits & kSearchOutcome) == kUnsearchable) {
+    ReportStaying(kStayUnsearchable, path, pendingReason);
+    failed = 1;
+    return kReported;
+  }
+  if (bits & kReported) return kReported;
+  if (chosen || (bits & kKeptByChoice)) return kKeptByChoice;
+  ReportStaying(kStayNotRemoved, path, reason);
+  failed = 1;
+  return kReported;
+}
+
+void TreeDeleter::ReportNotReached(int index) {
+  for (int i = index; i < dirCount; ++i) {
+    ReportStaying(kStayNotReached, dirs[i], 0);
+    failed = 1;
+  }
+}
+
+void TreeDeleter::MarkLevel(int index, unsigned marks) {
+  SetLevelMarks(index, LevelMarks(index) | marks);
+}
+
+void TreeDeleter::OnNothingFound(const char*, int result) {
+  unsigned outcome = kSearchedNothing;
+  if (result != kNoMoreFiles && result != kFileNotFound) {
+    pendingReason = LastFailure();
+    // A subdirectory that is missing went since its parent's search: gone,
+    // and its removal says so. A listed one was never there.
+    outcome = result == kPathNotFound ? kMissing : kUnsearchable;
+  }
+  MarkLevel(LevelCount() - 1, outcome);
+}
+
+void TreeDeleter::OnUnnamable(const char* dir, FindRecord*) {
+  ReportStaying(kStayUnnamable, dir, 0);
+  failed = 1;
+  MarkLevel(LevelCount() - 1, kReported);
+}
+
 void TreeDeleter::OnFile(const char* path, FindRecord* entry) { RemoveEntry(path, entry, 0); }
 
 void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
-  if (removeSubdirs) RemoveEntry(path, entry, 1);
+  if (removeSubdirs) {
+    RemoveEntry(path, entry, 1);
+  } else {
+    int level = LevelCount() - 1;
+    MarkLevel(level - 1, DirectoryStays(path, LevelMarks(level), 1, 0));
+  }
 }
 
 void TreeDeleter::OnKey(int key) {
@@ -123,20 +216,31 @@ int TreeDeleter::ConfirmProtectedFile(const char* path, unsigned attr) {
 
 void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirectory) {
   unsigned attr = entry->attribute;
-  if (!isDirectory && !unconditional && !ConfirmProtectedFile(path, attr)) return;
+  // A subdirectory's own level is the deepest while it is left; a file's
+  // holder is the deepest.
+  int holder = LevelCount() - (isDirectory ? 2 : 1);
+  if (!isDirectory && !unconditional && !ConfirmProtectedFile(path, attr)) {
+    MarkLevel(holder, kKeptByChoice);
+    return;
+  }
   if ((attr & kAttrProtected) && SetAttributes(path, 0) != 0) {
     ReportPath(path, kAttributeChangeFailed);
     failed = 1;
+    MarkLevel(holder, kReported);
     return;
   }
   if (isDirectory) {
-    // A subdirectory that still holds a kept file simply stays.
-    if (RemoveDirectory(path) != 0) SetAttributes(path, attr & ~kAttrDirectory);
+    if (RemoveDirectory(path) != 0) {
+      int reason = LastFailure();
+      SetAttributes(path, attr & ~kAttrDirectory);
+      MarkLevel(holder, DirectoryStays(path, LevelMarks(holder + 1), 0, reason));
+    }
     return;
   }
   if (DeleteFile(path) != 0) {
     ReportPath(path, kDeleteFailed);
     failed = 1;
+    MarkLevel(holder, kReported);
     SetAttributes(path, attr);
   }
 }

@@ -27,12 +27,18 @@ class TreeDeleter : public TreeWalker {
   void OnLeaveDirectory(const char* path, FindRecord* entry) override;
   // Slot 8. Q or q ends the program; every other key is dropped.
   void OnKey(int key) override;
+  // Notes why a directory's search found nothing, for when it then stays.
+  void OnNothingFound(const char* dir, int result) override;
+  // An entry no path can name stays: reported, and a failure.
+  void OnUnnamable(const char* dir, FindRecord* entry) override;
 
-  // Removes one file (isDirectory 0) or emptied subdirectory (1).
+  // Removes one file (isDirectory 0) or emptied subdirectory (1), inside a
+  // walk: what stays is noted in the walk's level marks.
   void RemoveEntry(const char* path, FindRecord* entry, int isDirectory);
 
-  // Returns 1 when something that was to be deleted stayed because of a
-  // failure, for the exit status.
+  // Returns 1 when something below a listed directory stayed that the user
+  // did not choose to keep, or a listed directory was missing or left
+  // untouched, for the exit status.
   int Failed() const { return failed; }
 
   int16_t removeSubdirs;  // 0 with /s: subdirectories stay, emptied
@@ -45,10 +51,28 @@ class TreeDeleter : public TreeWalker {
   int ConfirmProtectedFile(const char* path, unsigned attr);
   // Returns 1 when listed directory `index` names a drive root.
   int IsRootListed(int index) const { return rootListed[index]; }
+  // Removes listed directory `index` after its walk, which left its level
+  // with `marks`, unless it is kept. Returns 0 when it stays and so ends
+  // the run.
+  int FinishListed(int index, unsigned marks);
+  // Accounts for directory `path` staying, its walk's level marks `marks`;
+  // `chosen` is 1 when it is kept by an option, else `reason` is why its
+  // removal failed. Reports the cause unless it was reported below. Returns
+  // the marks its parent level gains.
+  unsigned DirectoryStays(const char* path, unsigned marks, int chosen, int reason);
+  // Listed directory `path` stays after a failed removal or attribute query.
+  void ListedStays(const char* path, unsigned marks, int reason);
+  // Reports every listed directory from `index` on as never reached.
+  void ReportNotReached(int index);
+  // Adds `marks` to those of open level `index`.
+  void MarkLevel(int index, unsigned marks);
 
   uint8_t* rootListed;  // one byte per listed directory: 1 for a drive root
                         // (asked about, never removed)
   int16_t failed;
+  // Why the last directory whose search could not start found nothing; read
+  // when that directory's walk ends, before any other search.
+  int pendingReason;
 };
 
 #endif  // ZORV_DELETER_TREE_DELETER_H_

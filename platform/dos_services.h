@@ -44,10 +44,19 @@ struct __attribute__((packed)) FindRecord {
   char name[ZORV_NAME_MAX + 1];  // offset 30, NUL-terminated
 };
 
+// DOS error codes the core tells apart. Any other nonzero result is a
+// failure of some other kind (access denied, drive not ready, ...).
+const int kFileNotFound = 2;
+const int kPathNotFound = 3;
+const int kNoMoreFiles = 18;
+
 // Starts a search for `spec` (a directory, a backslash and a pattern).
-// Returns 0 and fills `record` with the first match; nonzero when nothing
-// matches or the path is bad. A spec ending in a backslash matches nothing.
-// Subdirectories yield "." and ".." first.
+// Returns 0 and fills `record` with the first match; kNoMoreFiles or
+// kFileNotFound when the directory was searched and nothing matches (a spec
+// ending in a backslash matches nothing); kPathNotFound when the directory
+// does not exist; any other nonzero result when it could not be searched.
+// Subdirectories yield "." and ".." first. An entry whose name is empty is
+// one that no path can name on this platform: it is never to be touched.
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record);
 
 // Returns 0 and refills `record` with the next match; nonzero at the end.
@@ -55,7 +64,8 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record);
 int FindNext(FindRecord* record);
 
 // Returns 0 and stores the attribute word in `attr`; nonzero, `attr`
-// untouched, on failure.
+// untouched, on failure: kFileNotFound or kPathNotFound when `path` names
+// nothing (DOS: kept to any nonzero value).
 int GetAttributes(const char* path, unsigned* attr);
 
 // Returns 0 when the attributes were set. The directory and volume bits are
@@ -64,11 +74,34 @@ int SetAttributes(const char* path, unsigned attr);
 
 // Returns 0 when `path` was an empty directory and is gone; nonzero for a
 // missing path, a file, a non-empty directory, a root or a current directory.
+// A host, where other processes delete too, counts a path already gone as
+// removed.
 int RemoveDirectory(const char* path);
 
 // Returns 0 when the file is gone; nonzero when it is read-only, a
-// directory, missing or otherwise refused.
+// directory, missing or otherwise refused. A host counts a file already gone
+// as deleted.
 int DeleteFile(const char* path);
+
+// Returns the platform's own reason for the last service that failed, to be
+// handed to ReportStaying later; 0 when it keeps none (DOS).
+int LastFailure();
+
+// Why an entry stays though the user did not choose to keep it.
+const int kStayUnsearchable = 1;  // its directory could not be searched
+const int kStayNotRemoved = 2;    // the directory could not be removed
+const int kStayNotFound = 3;      // a listed directory does not exist
+const int kStayNotReached = 4;    // a listed directory the run ended before
+const int kStayUnnamable = 5;     // `path` holds a name no path can reach
+
+// Says on standard error that `path` stays because of `cause` (a kStay
+// constant), with the system's text for `reason` (from LastFailure; 0 for
+// none). DOS: nothing, standard output keeps its silence.
+void ReportStaying(int cause, const char* path, int reason);
+
+// Says on standard error which host directory is the drive of `path`,
+// before the drive question. DOS: nothing.
+void ReportDrive(const char* path);
 
 // Returns nonzero when `path`, as the platform resolves it, names the root
 // of a drive (DOS: function 60h gives "X:\").

@@ -5,7 +5,7 @@
 #include "walker/name_bytes.h"
 
 DirFinder::DirFinder(unsigned attributes, const char* pattern)
-    : pattern(pattern), attributes(static_cast<uint16_t>(attributes)) {}
+    : pattern(pattern), attributes(static_cast<uint16_t>(attributes)), endResult(0) {}
 
 DirFinder::~DirFinder() {}
 
@@ -14,6 +14,7 @@ FindRecord* DirFinder::Next(WalkLevel* level, PathBuffer* path) {
   if (level->flags & kLevelSearching) {
     memcpy(&record, level->search, kSearchStateSize);
     status = FindNext(&record);
+    endResult = 0;
   } else {
     level->flags |= kLevelSearching;
     size_t dirLength = path->Length();
@@ -23,6 +24,7 @@ FindRecord* DirFinder::Next(WalkLevel* level, PathBuffer* path) {
       path->Append(pattern, strlen(pattern));
     }
     status = FindFirst(path->Text(), attributes, &record);
+    endResult = static_cast<int16_t>(status);
     path->Truncate(dirLength);
   }
   // An ended search is not asked again: the walk leaves the level.

@@ -32,6 +32,11 @@ class DirFinder {
   // Next or Entry returned for it.
   void Keep(WalkLevel* level);
 
+  // Returns, after Next returned null, why the level's search found nothing
+  // at all: FindFirst's result (kNoMoreFiles, kPathNotFound, ...); 0 when
+  // it found entries and has come to their end.
+  int EndResult() const { return endResult; }
+
  private:
   DirFinder(const DirFinder&) = delete;
   DirFinder& operator=(const DirFinder&) = delete;
@@ -39,6 +44,7 @@ class DirFinder {
   FindRecord record;
   const char* pattern;
   uint16_t attributes;
+  int16_t endResult;
 };
 
 #endif  // ZORV_WALKER_DIR_FINDER_H_

@@ -66,6 +66,8 @@ void TreeWalker::OnOtherFile(const char*, FindRecord*) {}
 void TreeWalker::OnEnterDirectory(const char*, FindRecord*) {}
 void TreeWalker::OnLeaveDirectory(const char*, FindRecord*) {}
 void TreeWalker::OnKey(int) {}
+void TreeWalker::OnNothingFound(const char*, int) {}
+void TreeWalker::OnUnnamable(const char*, FindRecord*) {}
 
 // Only the search's own entries for this directory and its parent; on a
 // host, names such as ".git" are real directories to walk.
@@ -120,6 +122,7 @@ unsigned TreeWalker::Walk(const char* dir) {
     if (KeyWaiting()) OnKey(ReadKey());
     FindRecord* entry = finder.Next(level, &path);
     if (entry == nullptr) {
+      if (finder.EndResult() != 0) OnNothingFound(path.Text(), finder.EndResult());
       if (deepest == 0) break;
       // The parent's record returned this directory; its name follows the
       // parent's path and a backslash.
@@ -129,6 +132,10 @@ unsigned TreeWalker::Walk(const char* dir) {
       OnLeaveDirectory(path.Text(), dirEntry);
       finder.Keep(levels.At(deepest - 1));
       CloseLevel();
+      continue;
+    }
+    if (entry->name[0] == '\0') {
+      OnUnnamable(path.Text(), entry);
       continue;
     }
     // The record's name is NUL-terminated within its field; copy no more.

@@ -41,6 +41,14 @@ class TreeWalker {
   virtual void OnEnterDirectory(const char* path, FindRecord* entry);
   virtual void OnLeaveDirectory(const char* path, FindRecord* entry);
   virtual void OnKey(int key);
+  // Called when the search of `dir` returned no entry at all, with
+  // FindFirst's result: kNoMoreFiles or kFileNotFound when it searched and
+  // nothing matched, kPathNotFound when `dir` is missing, anything else when
+  // it could not be searched. `dir`'s level is the deepest open one.
+  virtual void OnNothingFound(const char* dir, int result);
+  // Called for an entry of `dir` that the search could not name (an empty
+  // name): it is never walked or touched.
+  virtual void OnUnnamable(const char* dir, FindRecord* entry);
 
   // Walks `dir` and everything below it, contents before their directory.
   // Returns the marks (LevelMarks) `dir`'s own level held at the end.

@@ -7,6 +7,7 @@
 
 int GetAttributes(const char* path, unsigned* attr) {
   DosRegisters r = {0x4300, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(path)), 0, 0};
+  // Any failure counts: on DOS nothing else deletes during the run.
   if (CallDos(&r)) return 1;
   *attr = static_cast<uint16_t>(r.cx);
   return 0;

@@ -2,8 +2,8 @@
 // into the disk transfer area, so every call points the DTA at the
 // caller's record and puts the previous DTA back: each level of a
 // recursive walk keeps its own search state. Names that would not name
-// their own entry (platform/dos/entry_name.h) are passed over: the walk
-// never sees them, so they stay.
+// their own entry (platform/dos/entry_name.h) reach the walk empty: it
+// never touches them, so they stay, and it knows they do.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -74,17 +74,18 @@ int NamesOwnEntry(const FindRecord* record) {
   return 0;
 }
 
-// Runs function 4Fh into `record`; returns the carry flag.
-int SearchNext(FindRecord* record) {
-  DosRegisters r = {0x4F00, 0, 0, 0, 0, 0};
-  return SearchInto(record, &r);
-}
-
-// Goes on from a search result `carry` until the record holds a name that
-// names its entry; returns 0 then, nonzero at the end.
-int SkipDamagedNames(int carry, FindRecord* record) {
-  while (carry == 0 && !NamesOwnEntry(record)) carry = SearchNext(record);
-  return carry;
+// Returns FindFirst's or FindNext's result for a search that returned
+// `carry` into `record` by `r`: 0, or DOS's error code, which tells "nothing
+// matches" (02h, 12h) from "no such directory" (03h) for the walk. A name
+// that does not name its entry is emptied: the walk then knows an entry
+// stays there that no path can reach, and never touches it.
+int SearchResult(int carry, const DosRegisters& r, FindRecord* record) {
+  if (carry) {
+    uint16_t error = static_cast<uint16_t>(r.ax);
+    return error != 0 ? error : kNoMoreFiles;
+  }
+  if (!NamesOwnEntry(record)) record->name[0] = '\0';
+  return 0;
 }
 
 }  // namespace
@@ -92,7 +93,10 @@ int SkipDamagedNames(int carry, FindRecord* record) {
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   DosRegisters r = {0x4E00, 0, attributes, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(spec)),
                     0,      0};
-  return SkipDamagedNames(SearchInto(record, &r), record);
+  return SearchResult(SearchInto(record, &r), r, record);
 }
 
-int FindNext(FindRecord* record) { return SkipDamagedNames(SearchNext(record), record); }
+int FindNext(FindRecord* record) {
+  DosRegisters r = {0x4F00, 0, 0, 0, 0, 0};
+  return SearchResult(SearchInto(record, &r), r, record);
+}

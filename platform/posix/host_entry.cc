@@ -1,9 +1,11 @@
 #include "platform/posix/host_entry.h"
 
+#include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "platform/posix/drive_map.h"
+#include "platform/posix/host_failure.h"
 #include "platform/posix/host_path.h"
 
 static void StartEntry(HostEntry* entry) {
@@ -41,6 +43,8 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
   Search* search = SearchHolding(path, &rest);
   if (search == nullptr) return -1;
   int fd = SearchFd(search);
+  // The directory the search listed was replaced: what it held is gone.
+  NoteFailure(ENOENT);
   if (fd < 0) return 0;
   SplitPath names;
   if (!SplitComponents(rest, &names)) return 0;
@@ -51,9 +55,15 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
 
 int ResolvePath(const char* path, HostEntry* entry) {
   StartEntry(entry);
+  // Below, every way to fail notes its own reason; a path that climbs above
+  // its root names nothing.
+  NoteFailure(ENOENT);
   if (path[0] == '\0' || path[1] != ':') return 0;
   int rootFd = DriveRootFd(path[0]);
-  if (rootFd < 0) return 0;
+  if (rootFd < 0) {
+    NoteFailure(kUnmappedDrive);
+    return 0;
+  }
   // The walk's own paths are found below the search that listed them.
   int below = ResolveBelowSearch(path, entry);
   if (below >= 0) return below;

@@ -1,6 +1,9 @@
 // The services that act on one named entry: attributes, deletion, removal
 // and the drive-root test. Entries the walk's search just returned reuse
-// its descriptor and what it learnt of their type.
+// its descriptor and what it learnt of their type. Another process may
+// delete the same tree at the same time: an entry already gone is no
+// failure, only a name that now matches several entries is.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
+#include "platform/posix/host_failure.h"
 #include "platform/posix/mounts.h"
 
 // Returns 0 and the entry's current type and mode; nonzero when it is gone.
@@ -33,11 +37,15 @@ static void ForgetGoneEntry(const HostEntry& entry) {
   if (HaveViews() && fstat(entry.dirFd, &dir) == 0) ForgetView(dir, entry.name);
 }
 
+// The failure result of a service that cannot act on a gone entry.
+static int NotFoundOr(int gone) { return gone ? kFileNotFound : 1; }
+
 int GetAttributes(const char* path, unsigned* attr) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return 1;
+  if (!ResolvePath(path, &entry)) return NotFoundOr(LastFailureIsGone());
   struct stat st;
   int failed = StatEntry(entry, &st) != 0;
+  if (failed) failed = NotFoundOr(NoteErrnoIsGone());
   // A root is never hidden, whatever the host calls it.
   if (!failed && entry.isRoot) {
     *attr = kAttrDirectory;
@@ -69,10 +77,11 @@ static int SetReadOnly(const HostEntry& entry, int readOnly) {
 
 int SetAttributes(const char* path, unsigned attr) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return 1;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
   int failed = 0;
   if (!entry.isRoot) {
     failed = SetReadOnly(entry, (attr & kAttrReadOnly) != 0);
+    if (failed && NoteErrnoIsGone()) failed = 0;
     ForgetCachedMode(&entry);
   }
   ReleaseEntry(&entry);
@@ -81,42 +90,64 @@ int SetAttributes(const char* path, unsigned attr) {
 
 int DeleteFile(const char* path) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return 1;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
   int failed = entry.isRoot;
+  if (failed) NoteFailure(EISDIR);
+  int gone = 0;
   if (!failed) {
     struct stat st;
     // The search's look will do unless the attribute may be in zorv's view.
     int haveLook = entry.isLastReturned && entry.search->lastModeKnown;
     if (haveLook) st.st_mode = entry.search->lastMode;
     if (haveLook && (AttributesOf(st.st_mode, "") & kAttrReadOnly) && HaveViews()) haveLook = 0;
-    if (!haveLook && StatEntry(entry, &st) != 0) failed = 1;
+    if (!haveLook && StatEntry(entry, &st) != 0) {
+      failed = 1;
+      gone = NoteErrnoIsGone();
+    }
     // As on DOS; and unlinkat without AT_REMOVEDIR never removes a directory
     // even if one took the file's place since the look above.
-    if (!failed && (S_ISDIR(st.st_mode) || ReadOnlyInView(entry, st))) failed = 1;
-    if (!failed) failed = unlinkat(entry.dirFd, entry.name, 0) != 0;
-    if (!failed) ForgetGoneEntry(entry);
+    if (!failed && (S_ISDIR(st.st_mode) || ReadOnlyInView(entry, st))) {
+      failed = 1;
+      NoteFailure(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    }
+    if (!failed && unlinkat(entry.dirFd, entry.name, 0) != 0) {
+      failed = 1;
+      gone = NoteErrnoIsGone();
+    }
+    if (!failed || gone) ForgetGoneEntry(entry);
     ForgetCachedMode(&entry);
   }
   ReleaseEntry(&entry);
-  return failed;
+  return failed && !gone;
 }
 
 int RemoveDirectory(const char* path) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return 1;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
   struct stat st;
-  int failed = entry.isRoot || StatEntry(entry, &st) != 0;
+  int failed = 1;
+  int gone = 0;
   // Any drive's root (another drive may be mapped below this one), the
   // directory zorv runs in and the root of any mount stay; a link is never
   // a directory here.
-  if (!failed) {
-    failed = !S_ISDIR(st.st_mode) || IsMappedRoot(st.st_dev, st.st_ino) ||
-             IsStartDirectory(st.st_dev, st.st_ino) || IsMountPointIn(entry.dirFd, entry.name);
+  if (entry.isRoot) {
+    NoteFailure(EBUSY);
+  } else if (StatEntry(entry, &st) != 0) {
+    gone = NoteErrnoIsGone();
+  } else if (!S_ISDIR(st.st_mode)) {
+    NoteFailure(ENOTDIR);
+  } else if (IsMappedRoot(st.st_dev, st.st_ino) || IsStartDirectory(st.st_dev, st.st_ino)) {
+    NoteFailure(EBUSY);
+  } else if (IsMountPointIn(entry.dirFd, entry.name)) {
+    NoteFailure(kMountPoint);
+  } else if (unlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0) {
+    gone = NoteErrnoIsGone();
+  } else {
+    failed = 0;
   }
-  if (!failed) failed = unlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0;
-  if (!failed) ForgetGoneEntry(entry);
+  if (!failed || gone) ForgetGoneEntry(entry);
   ReleaseEntry(&entry);
-  return failed;
+  return failed && !gone;
 }
 
 int IsDriveRoot(const char* path) {

@@ -1,6 +1,7 @@
 #include "platform/posix/host_path.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 #include "platform/dos_services.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/double_byte.h"
+#include "platform/posix/host_failure.h"
 #include "platform/posix/mounts.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
@@ -121,8 +123,15 @@ static int CountCaseMatches(int dirFd, const char* name, char* actual) {
 }
 
 int MatchName(int dirFd, const char* name, char* actual) {
+  if (strlen(name) > static_cast<size_t>(kMaxNameLength)) {
+    NoteFailure(ENAMETOOLONG);
+    return 0;
+  }
   // The system would read a "/" as a separator of its own.
-  if (strlen(name) > static_cast<size_t>(kMaxNameLength) || strchr(name, '/') != nullptr) return 0;
+  if (strchr(name, '/') != nullptr) {
+    NoteFailure(ENOENT);
+    return 0;
+  }
   int hasLower = HasByteIn(name, 'a', 'z');
   if (!hasLower && !HasByteIn(name, 'A', 'Z')) {
     // No letters: case cannot make two names alike.
@@ -137,7 +146,11 @@ int MatchName(int dirFd, const char* name, char* actual) {
       return 1;
     }
   }
-  return CountCaseMatches(dirFd, name, actual) == 1;
+  int count = CountCaseMatches(dirFd, name, actual);
+  if (count < 0) NoteFailure(errno);
+  if (count == 0) NoteFailure(ENOENT);
+  if (count > 1) NoteFailure(kAmbiguousName);
+  return count == 1;
 }
 
 int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
@@ -156,7 +169,9 @@ int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFir
       return 1;
     }
     int next = OpenDirectoryAt(fd, actual);
+    if (next < 0) NoteFailure(errno);
     if (next >= 0 && stayOnMount && OnOtherMount(fd, next)) {
+      NoteFailure(kMountPoint);
       close(next);
       next = -1;
     }

@@ -2,6 +2,7 @@
 // when it starts, so deleting during the search is safe on every file
 // system; each entry is looked at (one fstatat at most) only when returned.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,12 +16,20 @@
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
+#include "platform/posix/host_failure.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/mounts.h"
 #include "platform/posix/search_table.h"
 
 // Marks the two entries a search makes up rather than reads.
 static const unsigned char kDotEntry = 0xff;
+// Marks an entry whose name no DOS-style path can name; it is returned
+// with an empty name, so the walk knows it stays and never touches it.
+static const unsigned char kUnnamable = 0xfe;
+
+// FindFirst's result when the directory could not be searched, for a
+// reason LastFailure keeps (any code the core does not tell apart).
+static const int kCannotSearch = 5;
 
 static int AppendRecord(Search* search, unsigned char type, const char* name) {
   size_t length = strlen(name);
@@ -43,13 +52,14 @@ static int AppendRecord(Search* search, unsigned char type, const char* name) {
 
 // The core builds "dir\name" from what a search returns: a name that would
 // read back as some other path (a single-byte backslash in it, a lead byte
-// at its end) is never shown; it stays, and its directory's removal then
-// fails. "..." and dot names are ordinary names here.
+// at its end) is never shown by its name: it is returned nameless, and it
+// stays. "..." and dot names are ordinary names here.
 static int IsShowable(const char* name) {
   if (!JoinsAsOneName(name)) return 0;
-  if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
   return strlen(name) <= static_cast<size_t>(kMaxNameLength);
 }
+
+static int IsDotName(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
 static int MatchesEverything(const char* pattern) {
   return strcmp(pattern, "*.*") == 0 || strcmp(pattern, "*") == 0;
@@ -69,25 +79,46 @@ static void FitSnapshot(Search* search) {
 static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
   // DOS lists "." and ".." in every directory but a root; the walk skips them.
   if (!isRoot && MatchesEverything(pattern)) {
-    if (!AppendRecord(search, kDotEntry, ".") || !AppendRecord(search, kDotEntry, "..")) return 0;
+    if (!AppendRecord(search, kDotEntry, ".") || !AppendRecord(search, kDotEntry, "..")) {
+      NoteFailure(ENOMEM);
+      return 0;
+    }
   }
   if (!MatchesEverything(pattern)) {
     char actual[kMaxNameLength + 1];
-    if (!MatchName(search->fd, pattern, actual) || !IsShowable(actual)) return 1;
+    if (!MatchName(search->fd, pattern, actual) || !IsShowable(actual) || IsDotName(actual))
+      return 1;
     return AppendRecord(search, DT_UNKNOWN, actual);
   }
   // The search keeps its own descriptor; the reader gets a duplicate.
   int readFd = fcntl(search->fd, F_DUPFD_CLOEXEC, 0);
-  if (readFd < 0) return 0;
+  if (readFd < 0) {
+    NoteFailure(errno);
+    return 0;
+  }
   DIR* dir = fdopendir(readFd);
   if (dir == nullptr) {
+    NoteFailure(errno);
     close(readFd);
     return 0;
   }
   int ok = 1;
-  while (struct dirent* entry = readdir(dir)) {
-    if (!IsShowable(entry->d_name)) continue;
-    if (!AppendRecord(search, entry->d_type, entry->d_name)) {
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      // A directory that cannot be read to its end is not searched.
+      if (errno != 0) {
+        NoteFailure(errno);
+        ok = 0;
+      }
+      break;
+    }
+    if (IsDotName(entry->d_name)) continue;
+    int showable = IsShowable(entry->d_name);
+    if (!AppendRecord(search, showable ? entry->d_type : kUnnamable,
+                      showable ? entry->d_name : "")) {
+      NoteFailure(ENOMEM);
       ok = 0;
       break;
     }
@@ -111,6 +142,17 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     const char* name = at + 1;
     search->cursor += strlen(name) + 2;
     struct stat st;
+    if (type == kUnnamable) {
+      record->attribute = 0;
+      record->time = 0;
+      record->date = 0;
+      record->sizeLow = 0;
+      record->sizeHigh = 0;
+      record->name[0] = '\0';
+      search->lastName = name;
+      search->lastModeKnown = 0;
+      return 0;
+    }
     if (type == kDotEntry) {
       st.st_mode = S_IFDIR | S_IRWXU;
       st.st_size = 0;
@@ -176,44 +218,83 @@ static int ResolveSearchDir(const Search* search, const char* spec, HostEntry* e
   return found;
 }
 
+// Opens the directory `search` (spec `spec`) names. Returns its descriptor,
+// or -1 with `*result` set: kPathNotFound when it is gone, not a directory
+// or not one name's, kCannotSearch when it cannot be read, searched or
+// entered.
+static int OpenSearchedDirectory(const Search* search, const char* spec, HostEntry* entry,
+                                 int* result) {
+  *result = kCannotSearch;
+  if (!ResolveSearchDir(search, spec, entry)) {
+    // Two entries that differ only in case: neither is the one named.
+    int reason = LastFailure();
+    if (LastFailureIsGone() || reason == kUnmappedDrive || reason == kAmbiguousName) {
+      *result = kPathNotFound;
+    }
+    return -1;
+  }
+  int fd = entry->isRoot ? fcntl(entry->dirFd, F_DUPFD_CLOEXEC, 0)
+                         : OpenDirectoryAt(entry->dirFd, entry->name);
+  if (fd < 0) {
+    // ELOOP: a link stands where the directory was; it is never followed.
+    if (NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP) *result = kPathNotFound;
+    return -1;
+  }
+  // A directory the walk found is searched only on its parent's mount. A
+  // listed directory or a drive's own may be a mount: the walk starts there.
+  if (entry->belowSearch && OnOtherMount(entry->dirFd, fd)) {
+    NoteFailure(kMountPoint);
+    close(fd);
+    return -1;
+  }
+  struct stat st;
+  // Reading needs the read bit, resolving the names read needs the search
+  // bit: a directory without it could be listed but not emptied.
+  if (fstatat(fd, ".", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    NoteFailure(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   size_t length = strlen(spec);
-  if (length < 2 || spec[1] != ':') return 1;
+  if (length < 2 || spec[1] != ':') {
+    NoteFailure(ENOENT);
+    return kPathNotFound;
+  }
   size_t split = PatternStart(spec, length);
   // "X:pattern" searches the root; otherwise the last separator ends the
   // directory part, which keeps its own spelling for later lookups.
   size_t dirLength = split > 2 ? split - 1 : 2;
   const char* pattern = spec + split;
-  // A spec ending in a backslash has no name part and matches nothing.
-  if (pattern[0] == '\0') return 1;
+  // As on DOS, a spec ending in a backslash has no name part and matches
+  // nothing.
+  if (pattern[0] == '\0') return kNoMoreFiles;
 
   Search* search = AddSearch(spec, dirLength);
   HostEntry entry;
-  int found = ResolveSearchDir(search, spec, &entry);
-  int fd = -1;
-  if (found) {
-    fd = entry.isRoot ? fcntl(entry.dirFd, F_DUPFD_CLOEXEC, 0)
-                      : OpenDirectoryAt(entry.dirFd, entry.name);
-    // A directory the walk found is searched only on its parent's mount. A
-    // listed directory or a drive's own may be a mount: the walk starts there.
-    if (fd >= 0 && entry.belowSearch && OnOtherMount(entry.dirFd, fd)) {
-      close(fd);
-      fd = -1;
-    }
-  }
+  int result;
+  int fd = OpenSearchedDirectory(search, spec, &entry, &result);
   struct stat st;
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    NoteFailure(errno);
+    close(fd);
+    fd = -1;
+  }
   // Nor does the walk enter a drive's root it meets on its way (another
   // drive mapped inside this one, or this one reached through a mount):
   // emptying a drive takes its own question.
-  if (fd >= 0 &&
-      (fstat(fd, &st) != 0 || (entry.belowSearch && IsMappedRoot(st.st_dev, st.st_ino)))) {
+  if (fd >= 0 && entry.belowSearch && IsMappedRoot(st.st_dev, st.st_ino)) {
+    NoteFailure(kDriveRoot);
     close(fd);
     fd = -1;
   }
   if (fd < 0) {
-    if (found) ReleaseEntry(&entry);
+    ReleaseEntry(&entry);
     EndSearch(search);
-    return 1;
+    return result;
   }
   search->dev = st.st_dev;
   search->ino = st.st_ino;
@@ -222,11 +303,14 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
     LinkToParent(search, entry.search, entry.name);
   ReleaseEntry(&entry);
   SetSearchFd(search, fd);
-  int taken = TakeSnapshot(search, pattern, IsMappedRoot(st.st_dev, st.st_ino));
-  if (taken) FitSnapshot(search);
-  if (!taken || NextEntry(search, attributes, record) != 0) {
+  if (!TakeSnapshot(search, pattern, IsMappedRoot(st.st_dev, st.st_ino))) {
     EndSearch(search);
-    return 1;
+    return kCannotSearch;
+  }
+  FitSnapshot(search);
+  if (NextEntry(search, attributes, record) != 0) {
+    EndSearch(search);
+    return kNoMoreFiles;
   }
   StoreHandle(search, record);
   StoreMask(record, attributes);

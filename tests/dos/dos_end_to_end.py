@@ -183,8 +183,9 @@ def read_only_declined_then_accepted(check):
     check.tree({"T\\": "", "T\\A.TXT": "R", "T\\B.TXT": "R", **SIBLING})
     # Polls before ".", ".." and A.TXT, then A's answer; a poll, B's answer.
     check.run("D:\\T", keys=b"xxxNxY")
-    # T still holds A.TXT, so its removal fails and ends the run.
-    check.expect_status(1)
+    # T still holds A.TXT, so its removal fails; what stays was kept by the
+    # answer, so the status is 0.
+    check.expect_status(0)
     check.expect_output(prompt("D:\\T\\A.TXT", "ReadOnly ") + NOT_DELETED +
                         prompt("D:\\T\\B.TXT", "ReadOnly "))
     check.expect_entries({"T": "D", "T\\A.TXT": "RA", **SIBLING_LEFT})
@@ -194,7 +195,7 @@ def read_only_declined_then_accepted(check):
 def all_three_words(check):
     check.tree({"T\\": "", "T\\ALL.SYS": "RHS", **SIBLING})
     check.run("D:\\T", keys=b"xxxn")
-    check.expect_status(1)
+    check.expect_status(0)  # kept by the answer
     check.expect_output(prompt("D:\\T\\ALL.SYS", "Hidden ReadOnly System ") + NOT_DELETED)
     check.expect_entries({"T": "D", "T\\ALL.SYS": "RHSA", **SIBLING_LEFT})
 
@@ -465,6 +466,29 @@ def bad_twenty_fifth_token(check):
     check.expect_status(1)
     check.expect_output(BAD_DRIVE)
     check.expect_only_removed([])
+
+
+@case
+def missing_directory_under_keep_top(check):
+    # DOS says "path not found" for D:\NONE, not "no more files": a failure,
+    # said by the status alone, and under /r the run goes on to B.
+    check.tree({"B\\": "", "B\\G.TXT": "", **SIBLING})
+    check.run("/r D:\\NONE D:\\B")
+    check.expect_status(1)
+    check.expect_output(b"")
+    check.expect_entries({"B": "D", **SIBLING_LEFT})
+
+
+@case
+def damaged_name_under_keep_top(check):
+    # Nothing is removed above the damaged entry, yet it stays unasked for:
+    # the search tells the walk so, and the status says it.
+    check.tree({**DAMAGE_TREE, "T\\SUB\\F.TXT": ""})
+    check.damage("T\\SUB\\F.TXT", b"..\\..\\X TXT")
+    check.run("/m /s /r D:\\T\\SUB")
+    check.expect_status(1)
+    check.expect_output(b"")
+    check.expect_only_removed(["T\\SUB\\N.TXT", "T\\SUB\\N2.TXT"])
 
 
 def run_case(exe, name, root):

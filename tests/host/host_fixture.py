@@ -130,10 +130,16 @@ class DriveTestCase(unittest.TestCase):
 
     def run_zorv(self, args, stdin=b"", drives=None, preexec_fn=None, **env):
         """Runs zorv in C:. Returns (status, stdout as text)."""
+        status, out, _ = self.run_zorv_err(args, stdin, drives, preexec_fn, **env)
+        return status, out
+
+    def run_zorv_err(self, args, stdin=b"", drives=None, preexec_fn=None, **env):
+        """Runs zorv in C:. Returns (status, stdout, stderr), both as text."""
         settings = dict(env)
         for letter, folder in (drives or {}).items():
             settings["ZORV_DRIVE_" + letter] = folder
         done = subprocess.run([ZORV, *args], input=stdin, capture_output=True, cwd=self.c,
                               env=zorv_env(**settings), timeout=DEADLINE,
                               preexec_fn=preexec_fn)
-        return done.returncode, done.stdout.decode("utf-8", "surrogateescape")
+        return (done.returncode, done.stdout.decode("utf-8", "surrogateescape"),
+                done.stderr.decode("utf-8", "surrogateescape"))

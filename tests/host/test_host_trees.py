@@ -58,7 +58,9 @@ class OptionsTest(DriveTestCase):
         cases = [
             # options, status, what stays
             ([], 0, set()),
-            (["/s"], 1, dirs),  # the listed directory still holds subdirectories
+            # The listed directory holds the subdirectories /s keeps: it
+            # stays only by the user's choice.
+            (["/s"], 0, dirs),
             (["/r"], 0, {"T"}),
             (["/s", "/r"], 0, dirs),
             (["/S", "/R", "/M"], 0, dirs),
@@ -94,8 +96,11 @@ class OddNamesTest(DriveTestCase):
         write_file(os.path.join(top, b"a\\b"), b"kept")
         write_file(os.path.join(top, b"a", b"b"), b"inner")
         write_file(os.path.join(self.c.encode(), b"other", b"b"), b"other")
-        status, _ = self.run_zorv(["/m", "/r", "c:\\bs"])
-        self.assertEqual(status, 0)
+        # It stays though the user did not keep it: a failure, said once.
+        status, out, err = self.run_zorv_err(["/m", "/r", "c:\\bs"])
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertTrue(err.startswith("\nzorv: C:\\BS: "), err)
         self.assertEqual(sorted(tree_state(self.c)), [b"bs", b"bs/a\\b", b"other", b"other/b"])
 
 

@@ -178,15 +178,16 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(run.settings(), run.before, "terminal settings not restored")
 
     def test_prompt_takes_one_key_with_its_echo(self):
-        # (key typed, file kept, exit status, what follows the question)
+        # (key typed, file kept, exit status, what follows the question); a
+        # file kept by the answer is the user's choice, not a failure.
         cases = [
-            ("n", True, 1, "n" + NOT_DELETED),
-            ("N", True, 1, "N" + NOT_DELETED),
+            ("n", True, 0, "n" + NOT_DELETED),
+            ("N", True, 0, "N" + NOT_DELETED),
             ("y", False, 0, "y"),
             ("Y", False, 0, "Y"),
             ("c", True, 0, "c"),
-            ("\r", True, 1, NOT_DELETED),  # Enter is no answer and shows nothing
-            ("x", True, 1, "x" + NOT_DELETED),
+            ("\r", True, 0, NOT_DELETED),  # Enter is no answer and shows nothing
+            ("x", True, 0, "x" + NOT_DELETED),
         ]
         for key, kept, status, shown in cases:
             with self.subTest(key=key):
@@ -296,7 +297,7 @@ class TerminalTest(unittest.TestCase):
         os.kill(run.pid, signal.SIGCONT)
         run.wait_for_settings(key_mode)
         run.type("n")
-        self.assertEqual(run.finish(), 1, run.screen())
+        self.assertEqual(run.finish(), 0, run.screen())
         self.assertTrue(run.screen().endswith(PROMPT_END + "n" + NOT_DELETED), run.screen())
         self.assertTrue(os.path.exists(target))
         self.assert_restored(run)

@@ -62,8 +62,10 @@ class KeysFromInputTest(DriveTest):
                 if stdin == "file":
                     stdin = tempfile.TemporaryFile()
                     self.addCleanup(stdin.close)
-                status, out, _ = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
-                self.assertEqual(status, 1)
+                status, out, err = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
+                # Answered no, as a key that is no Y, M or C would: kept by
+                # the answer, so no failure and nothing on standard error.
+                self.assertEqual((status, err), (0, b""))
                 self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
                 self.assertTrue(os.path.exists(kept))
                 status, out, _ = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")

@@ -15,12 +15,10 @@ using memvol::Volume;
 
 namespace {
 
-// DOS error codes, for the nonzero results.
-const int kFileNotFound = 2;
-const int kPathNotFound = 3;
+// DOS error codes, for the nonzero results (the core's own are in
+// platform/dos_services.h).
 const int kAccessDenied = 5;
 const int kCurrentDirectory = 16;
-const int kNoMoreFiles = 18;
 
 const unsigned kSettableBits = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 // Bits that keep an entry out of a search unless the mask holds them; the
@@ -151,8 +149,14 @@ bool EndsInDotName(const MemoryVolume& v, const std::string& path) {
   return last == "." || last == "..";
 }
 
+// Logs a file service's call; a failure becomes LastFailure's reason.
 int Logged(Service service, const std::string& path, unsigned value, int result) {
-  Volume().Log(service, path, value, result);
+  MemoryVolume& v = Volume();
+  v.Log(service, path, value, result);
+  if (result != 0 && service != Service::kIsDriveRoot && service != Service::kKeyWaiting &&
+      service != Service::kReadKey && service != Service::kReadKeyEcho) {
+    v.lastFailure = result;
+  }
   return result;
 }
 
@@ -208,7 +212,7 @@ int NextKey(MemoryVolume& v) {
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   MemoryVolume& v = Volume();
-  int result = v.Faulted(Service::kFindFirst, spec) ? kPathNotFound
+  int result = v.Faulted(Service::kFindFirst, spec) ? kAccessDenied
                                                     : StartSearch(v, spec, attributes, record);
   return Logged(Service::kFindFirst, spec, attributes, result);
 }
@@ -225,7 +229,9 @@ int GetAttributes(const char* path, unsigned* attr) {
   MemoryVolume& v = Volume();
   int result = kFileNotFound;
   unsigned value = 0;
-  if (!v.Faulted(Service::kGetAttributes, path)) {
+  if (v.Faulted(Service::kGetAttributes, path)) {
+    result = kAccessDenied;
+  } else {
     int id = ResolveEntry(v, path);
     if (id >= 0) {
       value = v.nodes[id].attributes;
@@ -286,3 +292,13 @@ void WritePath(int stream, const char* path) {
   (stream == kStderr ? v.err : v.out) += path;
   v.Log(Service::kWritePath, path, static_cast<unsigned>(stream), 0);
 }
+
+int LastFailure() { return Volume().lastFailure; }
+
+void ReportStaying(int cause, const char* path, int reason) {
+  MemoryVolume& v = Volume();
+  v.reports.push_back(memvol::StayReport{cause, path, reason});
+  v.Log(Service::kReportStaying, path, static_cast<unsigned>(cause), reason);
+}
+
+void ReportDrive(const char* path) { Volume().Log(Service::kReportDrive, path, 0, 0); }

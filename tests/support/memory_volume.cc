@@ -44,6 +44,10 @@ const char* ServiceName(Service service) {
       return "WritePath";
     case Service::kAllocationFailed:
       return "AllocationFailed";
+    case Service::kReportStaying:
+      return "ReportStaying";
+    case Service::kReportDrive:
+      return "ReportDrive";
   }
   return "?";
 }

@@ -31,6 +31,8 @@ enum class Service {
   kWriteText,
   kWritePath,
   kAllocationFailed,  // logged when an injected allocation failure fires
+  kReportStaying,
+  kReportDrive,
 };
 
 // Returns the service's name as it appears in platform/dos_services.h.
@@ -47,6 +49,16 @@ struct ServiceCall {
   int result;
   // Returns "DeleteFile C:\A\F" style text: the name and the path, if any.
   std::string Text() const;
+};
+
+// One ReportStaying call: a kStay cause, the path, the LastFailure reason.
+struct StayReport {
+  int cause;
+  std::string path;
+  int reason;
+  bool operator==(const StayReport& other) const {
+    return cause == other.cause && path == other.path && reason == other.reason;
+  }
 };
 
 // Returned by a key read when the script is used up: no answer to any
@@ -128,13 +140,16 @@ class MemoryVolume {
   const std::string& Stdout() const { return out; }
   const std::string& Stderr() const { return err; }
   const std::vector<ServiceCall>& Calls() const { return calls; }
+  // Returns what ReportStaying was told, in order.
+  const std::vector<StayReport>& Reports() const { return reports; }
   // Returns the log's Text() lines for the given services only, in order.
   std::vector<std::string> CallTexts(const std::vector<Service>& services) const;
 
   // ---- faults ------------------------------------------------------------
 
   // Makes `service` fail for `path` (compared without regard to ASCII
-  // case; for FindFirst and FindNext the search spec, X:\DIR\*.*).
+  // case; for FindFirst and FindNext the search spec, X:\DIR\*.*), with
+  // access denied (FindNext: no more files).
   void FailOn(Service service, const std::string& path);
   // Makes every call of `service` fail.
   void FailAll(Service service);
@@ -210,6 +225,8 @@ class MemoryVolume {
   std::string out;
   std::string err;
   std::vector<ServiceCall> calls;
+  std::vector<StayReport> reports;
+  int lastFailure = 0;  // the last nonzero result of a file service
 
   struct Fault {
     Service service;

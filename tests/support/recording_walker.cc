@@ -52,4 +52,8 @@ void RecordingWalker::OnKey(int key) {
   hooks.push_back(text);
 }
 
+void RecordingWalker::OnNothingFound(const char* dir, int result) {
+  nothingFound.push_back(dir + (" " + std::to_string(result)));
+}
+
 }  // namespace memvol

@@ -27,6 +27,10 @@ class RecordingWalker : public TreeWalker {
   // of `hooks`); it may read and set the level marks.
   std::function<void(RecordingWalker&)> afterHook;
 
+  // "C:\NONE 3": the directory and result of each OnNothingFound, apart
+  // from `hooks` so the order tests stay as they are.
+  std::vector<std::string> nothingFound;
+
   using TreeWalker::LevelCount;
   using TreeWalker::LevelMarks;
   using TreeWalker::SetLevelMarks;
@@ -42,6 +46,7 @@ class RecordingWalker : public TreeWalker {
   void OnEnterDirectory(const char* path, FindRecord* entry) override;
   void OnLeaveDirectory(const char* path, FindRecord* entry) override;
   void OnKey(int key) override;
+  void OnNothingFound(const char* dir, int result) override;
 
  private:
   void Record(std::string line, const FindRecord* entry);

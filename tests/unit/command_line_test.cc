@@ -115,13 +115,14 @@ TEST_F(CommandLineTest, OptionsAndDirectoryArguments) {
        0,
        false,
        ""},
-      // /s keeps the subdirectory, so the listed directory cannot go.
-      {{"/s", "/m", "C:\\A"}, "", "C:\\\nC:\\A\\\nC:\\A\\S\\\nC:\\B\\\nC:\\B\\G\n", 1, false, ""},
+      // /s keeps the subdirectory, so the listed directory cannot go: it
+      // stays only by the user's choice.
+      {{"/s", "/m", "C:\\A"}, "", "C:\\\nC:\\A\\\nC:\\A\\S\\\nC:\\B\\\nC:\\B\\G\n", 0, false, ""},
       // Without /m the read-only file is asked about; n keeps it.
       {{"C:\\A"},
        "n",
        "C:\\\nC:\\A\\\nC:\\A\\R R\nC:\\B\\\nC:\\B\\G\n",
-       1,
+       0,
        false,
        "\n\aC:\\A\\R は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした"},
       {{"/m", "C:\\A,C:\\B"}, "", "C:\\\n", 0, false, ""},

@@ -98,9 +98,9 @@ TEST_F(PromptTest, Answers) {
         break;
     }
     if (c.outcome == kDeletes || c.outcome == kKeeps) {
-      // G was declined, so C:\A stays and the run ends failed.
+      // G was declined, so C:\A stays, only by the user's choice.
       EXPECT_TRUE(volume().Exists("C:\\A\\G"));
-      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.status, 0);
       EXPECT_FALSE(r.exited);
     }
   }

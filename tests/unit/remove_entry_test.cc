@@ -1,5 +1,6 @@
 // Removing one entry: protected entries made normal, and what is put back
 // when a removal fails.
+#include "platform/dos_services.h"
 #include "tests/unit/volume_test_base.h"
 
 namespace {
@@ -80,6 +81,10 @@ TEST_F(RemoveEntryTest, SubdirectoryThatStaysGetsItsAttributesBackSilently) {
   RunResult r = RunZorv({"zorv", "/m", "C:\\A", "C:\\B"});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);  // C:\A cannot go either
+  // Standard output keeps DOS's silence; the report names the cause once,
+  // not again for C:\A, and C:\B that the run never reached.
+  EXPECT_EQ(volume().Reports(), (std::vector<memvol::StayReport>{{kStayNotRemoved, "C:\\A\\D", 5},
+                                                                 {kStayNotReached, "C:\\B", 0}}));
   EXPECT_EQ(volume().Describe(), "C:\\\nC:\\A\\\nC:\\A\\D\\ HS\n");
   // The directory bit is dropped from the byte written back: DOS refuses it.
   EXPECT_EQ(Changes(), (Strings{"DeleteFile C:\\A\\D\\K", "SetAttributes C:\\A\\D 00",

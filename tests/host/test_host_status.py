@@ -1,0 +1,189 @@
+"""What stays and what zorv says about it on the host: the exit status, one
+line on standard error per cause, the drive named before its question, and
+entries another process deleted first, which are no failure."""
+
+import os
+import pty
+import pwd
+import select
+import subprocess
+import time
+import unittest
+
+from host_fixture import DEADLINE, DELETE_FAILED, ZORV, DriveTestCase, write_file, zorv_env
+
+CANNOT_READ = ": ディレクトリの中を調べられないため削除できません: Permission denied"
+NOT_FOUND = ": ディレクトリが見つかりません: No such file or directory"
+NOT_REACHED = ": 前のディレクトリで処理が終わったため削除していません"
+
+
+def spare_id():
+    """A uid (and gid) that no account uses."""
+    for candidate in range(47000, 48000):
+        try:
+            pwd.getpwuid(candidate)
+        except KeyError:
+            return candidate
+    raise unittest.SkipTest("no spare uid")
+
+
+class StatusTestCase(DriveTestCase):
+    def run_as(self, args, uid=None, stdin=b"", **env):
+        """Runs zorv in C:, as `uid` when given. Returns (status, stdout,
+        stderr) as text."""
+        command = [ZORV, *args]
+        if uid is not None:
+            command = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"]
+            command += [ZORV, *args]
+        done = subprocess.run(command, input=stdin, capture_output=True, cwd=self.c,
+                              env=zorv_env(**env), timeout=DEADLINE)
+        return (done.returncode, done.stdout.decode("utf-8", "surrogateescape"),
+                done.stderr.decode("utf-8", "surrogateescape"))
+
+    def give_to(self, uid):
+        """Makes C: and everything in it the user's, and the way to it open."""
+        os.chmod(self.root, 0o755)
+        for parent, dirs, files in os.walk(self.c):
+            for name in dirs + files:
+                os.lchown(os.path.join(parent, name), uid, uid)
+        os.chown(self.c, uid, uid)
+
+
+class PermissionsTest(StatusTestCase):
+    def test_a_directory_the_user_cannot_read_or_search_is_reported_once(self):
+        uid = spare_id()
+        # (subdirectory's mode, options): without read zorv cannot list it,
+        # without search it cannot reach what it lists.
+        cases = [(0o333, []), (0o333, ["/r"]), (0o666, []), (0o666, ["/r"])]
+        for mode, options in cases:
+            with self.subTest(mode=oct(mode), options=options):
+                write_file(self.at_c("t", "locked", "deep", "f"))
+                write_file(self.at_c("t", "other", "g"))
+                write_file(self.at_c("t", "h"))
+                self.give_to(uid)
+                os.chmod(self.at_c("t", "locked"), mode)
+                status, out, err = self.run_as(["/m"] + options + ["c:/t"], uid)
+                # Its parent, which then cannot go, is not reported again.
+                self.assertEqual((status, out, err), (1, "", "\nzorv: C:/T\\locked" + CANNOT_READ))
+                self.assertEqual(sorted(os.listdir(self.at_c("t"))), [b"locked"])
+                os.chmod(self.at_c("t", "locked"), 0o755)
+                subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
+
+    def test_an_empty_directory_the_user_cannot_read_just_goes(self):
+        uid = spare_id()
+        os.makedirs(self.at_c("t", "locked"))
+        self.give_to(uid)
+        os.chmod(self.at_c("t", "locked"), 0o000)
+        self.assertEqual(self.run_as(["/m", "c:/t"], uid), (0, "", ""))
+        self.assertEqual(os.listdir(self.c), [])
+
+
+class ListedDirectoriesTest(StatusTestCase):
+    def test_missing_and_unreached_listed_directories_are_failures(self):
+        write_file(self.at_c("a", "sub", "f"))
+        write_file(self.at_c("b", "g"))
+        cases = [
+            # (arguments, stderr, what stays)
+            (["/m", "/r", "c:/typo"], "\nzorv: C:/TYPO" + NOT_FOUND, {"a", "b"}),
+            (["/m", "c:/typo", "c:/b"],
+             "\nzorv: C:/TYPO" + NOT_FOUND + "\nzorv: C:/B" + NOT_REACHED, {"a", "b"}),
+            # /s keeps a/sub, so a stays by choice and ends the run before b.
+            (["/m", "/s", "c:/a", "c:/b"], "\nzorv: C:/B" + NOT_REACHED, {"a", "b"}),
+            (["/m", "/s", "/r", "c:/a", "c:/b"], "", {"a", "b"}),
+        ]
+        for args, err, kept in cases:
+            with self.subTest(args=args):
+                status, out, got_err = self.run_as(args)
+                self.assertEqual((status, out, got_err), (1 if err else 0, "", err))
+                self.assertEqual(set(os.fsdecode(n) for n in os.listdir(self.c)), kept)
+
+    def test_the_drive_is_named_before_its_question(self):
+        drive_d = os.path.join(self.root, "drive d")
+        write_file(os.path.join(drive_d, "keep"))
+        status, out, err = self.run_as(["d:"], stdin=b"n", ZORV_DRIVE_D=drive_d)
+        self.assertEqual(status, 0)
+        self.assertEqual(err, "\nzorv: ドライブ D: は " + os.path.realpath(drive_d) + " です")
+        self.assertEqual(out, "\n\aドライブ D: のすべてのファイルを削除していいですか(Y/N)n"
+                         "\n処理を中断しました")
+        self.assertTrue(os.path.exists(os.path.join(drive_d, "keep")))
+
+
+class TwoRunsTest(StatusTestCase):
+    DIRS = 50
+    FILES = 1000
+
+    def build_tree(self):
+        for d in range(self.DIRS):
+            folder = self.at_c("T", "d%02d" % d)
+            os.makedirs(folder)
+            for f in range(self.FILES):
+                open(os.path.join(folder, b"f%04d" % f), "wb").close()
+
+    def test_a_run_that_finds_its_tree_deleted_by_another_fails_nothing(self):
+        # The first run stops at its only question with the tree listed and
+        # partly walked; the second deletes everything, the named directory
+        # included; then the first goes on and finds each entry gone.
+        self.build_tree()
+        write_file(self.at_c("T", "d25", "ro"), mode=0o444)
+        master, slave = pty.openpty()
+        first = subprocess.Popen([ZORV, "c:\\T"], stdin=subprocess.PIPE, stdout=slave,
+                                 stderr=subprocess.PIPE, cwd=self.c, env=zorv_env())
+        os.close(slave)
+        self.addCleanup(os.close, master)
+        screen = self.read_until(master, "(Y/N/M/C)".encode())
+        self.assertEqual(self.run_as(["/m", "c:\\T"]), (0, "", ""))
+        first.stdin.write(b"y")
+        first.stdin.close()
+        status = first.wait(timeout=DEADLINE)
+        screen += self.read_to_end(master)
+        err = first.stderr.read()
+        first.stderr.close()
+        text = screen.decode("utf-8", "surrogateescape")
+        self.assertEqual((status, err), (0, b""), text)
+        self.assertEqual(text.count("\a"), 1, text)  # the question's bell only
+        self.assertNotIn(DELETE_FAILED, text)
+        self.assertEqual(os.listdir(self.c), [])
+
+    def test_two_runs_at_once_both_succeed(self):
+        self.build_tree()
+        command = [ZORV, "/m", "/r", "c:\\T"]
+        runs = [subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 cwd=self.c, env=zorv_env()) for _ in range(2)]
+        for run in runs:
+            out, err = run.communicate(timeout=DEADLINE)
+            self.assertEqual((run.returncode, out, err), (0, b"", b""))
+        self.assertEqual(os.listdir(self.at_c("T")), [])
+
+    @staticmethod
+    def read_until(fd, wanted):
+        """Reads the terminal `fd` until `wanted` has been shown."""
+        shown = b""
+        deadline = time.monotonic() + DEADLINE
+        while wanted not in shown:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("never shown: %r" % shown)
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                shown += os.read(fd, 4096)
+        return shown
+
+    @staticmethod
+    def read_to_end(fd):
+        """Reads what is left on the terminal `fd` after its writer ended."""
+        shown = b""
+        while True:
+            ready, _, _ = select.select([fd], [], [], 0)
+            if not ready:
+                return shown
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:  # EIO: the other side is closed and drained
+                return shown
+            if not chunk:
+                return shown
+            shown += chunk
+
+
+if __name__ == "__main__":
+    unittest.main()
