@@ -75,7 +75,8 @@ class ShownNamesTest(unittest.TestCase):
         for asked in range(1, len(names) + 1):
             run.wait_for_count(PROMPT_END, asked)
             run.type("n")
-        self.assertEqual(run.finish(), 1, run.screen())
+        # Every file was kept by its answer: no failure.
+        self.assertEqual(run.finish(), 0, run.screen())
         self.assertEqual(run.screen().count(PROMPT_END + "n" + NOT_DELETED), len(names))
         self.assertTrue(all(os.path.exists(path) for path in paths))
         self.assertNotIn(b"\x1b", run.output)
@@ -96,7 +97,8 @@ class ShownNamesTest(unittest.TestCase):
         done = subprocess.run([ZORV, "c:\\D"], stdin=subprocess.DEVNULL, capture_output=True,
                               cwd=self.drive_c, timeout=DEADLINE,
                               env=dict(os.environ, LC_ALL="C.UTF-8"))
-        self.assertEqual(done.returncode, 1)
+        # The end of input answers no: each file is kept by that answer.
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
         out = done.stdout
         # Every line is one question: its "\n\a" is the only control text.
         self.assertEqual(out.count(b"\n\a"), len(cases) + 1)
