@@ -55,6 +55,8 @@ class OrdinaryUserTest(DriveTestCase):
     """zorv as a user who is not root, against rm -rf on the same tree."""
 
     def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root can give files to other users and run as one")
         super().setUp()
         self.user, self.other = spare_ids(2)
         # The user must reach C: through the test's own folders.
