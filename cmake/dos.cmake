@@ -6,6 +6,9 @@
 #   ZORV.EXE      the program, part of ALL
 #   ZORVMEAS.EXE  the measuring build (target zorv_dos_measure, not in ALL):
 #                 reports the data segment's use at exit
+#   FLOOR.COM     bench/floor.S and bench/calls.S for bench/dos_measure.py
+#   CALLS.COM     (target zorv_dos_bench, not in ALL): deleting at the least
+#                 cost, and the price of one DOS call
 #   ZORVCPU.EXE   with ZORV_DOS_REFUSAL_EXE, for the DOS tests: takes the
 #                 processor refusal on any processor; never shipped
 
@@ -89,6 +92,21 @@ add_custom_target(zorv_dos ALL DEPENDS ${CMAKE_BINARY_DIR}/ZORV.EXE)
 zorv_dos_compile(dos_measure_objects "-DZORV_MEASURE" zorv_dos_measure_objects)
 zorv_dos_link(ZORVMEAS.EXE "${zorv_dos_measure_objects}")
 add_custom_target(zorv_dos_measure DEPENDS ${CMAKE_BINARY_DIR}/ZORVMEAS.EXE)
+
+# Assembles bench/${source} into the .COM program ${CMAKE_BINARY_DIR}/${com}.
+function(zorv_dos_com com source)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${com}
+    COMMAND ${ZORV_DOS_CXX} -m16 -nostdlib -no-pie -static -Wl,--oformat=binary
+            -Wl,-Ttext=0x100 -Wl,-e,start -Wl,--build-id=none
+            ${PROJECT_SOURCE_DIR}/bench/${source} -o ${CMAKE_BINARY_DIR}/${com}
+    DEPENDS ${PROJECT_SOURCE_DIR}/bench/${source}
+    COMMENT "DOS: assembling ${com}"
+    VERBATIM)
+endfunction()
+zorv_dos_com(FLOOR.COM floor.S)
+zorv_dos_com(CALLS.COM calls.S)
+add_custom_target(zorv_dos_bench DEPENDS ${CMAKE_BINARY_DIR}/FLOOR.COM ${CMAKE_BINARY_DIR}/CALLS.COM)
 
 if(ZORV_DOS_REFUSAL_EXE)
   # Only the start-up differs; every other object is the shipped one.

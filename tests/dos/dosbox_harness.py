@@ -151,7 +151,7 @@ memsize=16
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles={cycles}
 [mixer]
 nosound=true
 [speaker]
@@ -196,10 +196,11 @@ class RunResult:
         self.log = log
 
 
-def run_dos(workdir, image, command, files=None):
+def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEOUT):
     """Runs one DOS `command` from C: in DOSBox with `image` as D:, after
-    copying `files` ({name on C: -> host path or bytes}) to C:. Returns a
-    RunResult; OUT.TXT is whatever the command wrote there."""
+    copying `files` ({name on C: -> host path or bytes}) to C:, at DOSBox's
+    `cycles` setting, for at most `timeout` seconds. Returns a RunResult; OUT.TXT is whatever the command
+    wrote there."""
     host = os.path.join(workdir, "host")
     os.makedirs(host, exist_ok=True)
     for name, content in (files or {}).items():
@@ -213,13 +214,13 @@ def run_dos(workdir, image, command, files=None):
         handle.write(_BATCH.format(command=command).replace("\n", "\r\n").encode("ascii"))
     config = os.path.join(workdir, "dosbox.conf")
     with open(config, "w", encoding="ascii") as handle:
-        handle.write(_CONFIG.format(host=host, image=image.path))
+        handle.write(_CONFIG.format(host=host, image=image.path, cycles=cycles))
     env = dict(os.environ)
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=workdir)
     try:
         completed = subprocess.run(
             [find_tool("dosbox"), "-conf", config, "-noconsole", "-exit"],
-            cwd=workdir, env=env, capture_output=True, timeout=RUN_TIMEOUT, check=False)
+            cwd=workdir, env=env, capture_output=True, timeout=timeout, check=False)
         log = (completed.stdout + completed.stderr).decode(errors="replace")
     except subprocess.TimeoutExpired:
         return RunResult(None, b"", "DOSBox timed out")
