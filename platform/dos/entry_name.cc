@@ -1,5 +1,7 @@
 #include "platform/dos/entry_name.h"
 
+#include <stdint.h>
+
 #include "platform/dos_services.h"
 
 namespace {
@@ -13,17 +15,33 @@ int IsSecondByte(unsigned char byte) {
   return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
-// Returns 1 for a single byte that DOS's parser takes as the end of a name
+// One bit for each ASCII byte that DOS's parser takes as the end of a name
 // or a separator rather than part of the name: control bytes, the blank,
 // path and wildcard characters, the other filename terminators, and the
-// lower-case letters that DOS raises before it compares.
-int EndsOrChangesName(unsigned char byte) {
-  if (byte < 0x20 || byte == 0x7F) return 1;
-  if (byte >= 'a' && byte <= 'z') return 1;
-  for (const char* bad = " \\/:*?\"<>|+,;=[]"; *bad != '\0'; ++bad) {
-    if (byte == static_cast<unsigned char>(*bad)) return 1;
+// lower-case letters that DOS raises before it compares. A table, not a
+// scan of those characters: it is asked for every byte of every name.
+struct NameBreaks {
+  uint8_t bits[16];
+};
+
+constexpr NameBreaks MakeNameBreaks() {
+  NameBreaks table = {};
+  for (unsigned byte = 0; byte < 0x80; ++byte) {
+    bool breaks = byte < 0x20 || byte == 0x7F || (byte >= 'a' && byte <= 'z');
+    for (const char* bad = " \\/:*?\"<>|+,;=[]"; *bad != '\0'; ++bad) {
+      if (byte == static_cast<unsigned char>(*bad)) breaks = true;
+    }
+    if (breaks)
+      table.bits[byte >> 3] = static_cast<uint8_t>(table.bits[byte >> 3] | 1 << (byte & 7));
   }
-  return 0;
+  return table;
+}
+
+constexpr NameBreaks kNameBreaks = MakeNameBreaks();
+
+// Returns 1 for a byte of kNameBreaks.
+int EndsOrChangesName(unsigned char byte) {
+  return byte < 0x80 && (kNameBreaks.bits[byte >> 3] >> (byte & 7) & 1) != 0;
 }
 
 }  // namespace
