@@ -37,11 +37,17 @@ if(NOT probe_result EQUAL 0)
                       "Use a g++ for x86 with binutils, or configure with -DZORV_BUILD_DOS=OFF.")
 endif()
 
-set(ZORV_DOS_FLAGS
-  -std=c++17 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic
+# Code generation, for the compile and for the link-time optimisation: the
+# whole program is optimised for size as one unit, and arguments pass in
+# registers (nothing outside this build calls into it).
+set(ZORV_DOS_CODE_FLAGS
+  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -fno-pic
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-threadsafe-statics -fno-use-cxa-atexit -fno-tree-loop-distribute-patterns
-  -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
+  -Os -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
+  -ffunction-sections -fdata-sections -flto -flto-partition=one)
+set(ZORV_DOS_FLAGS
+  -std=c++17 ${ZORV_DOS_CODE_FLAGS}
   -fexec-charset=CP932 -DZORV_NAME_MAX=12 -Wall -Wextra
   -nostdinc -isystem ${ZORV_DOS_GCC_INCLUDE}
   -I${PROJECT_SOURCE_DIR}/platform/dos/include -I${PROJECT_SOURCE_DIR})
@@ -76,7 +82,7 @@ endfunction()
 function(zorv_dos_link exe objects)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${exe}
-    COMMAND ${ZORV_DOS_CXX} -m16 -nostdlib -no-pie -static -Wl,--gc-sections
+    COMMAND ${ZORV_DOS_CXX} ${ZORV_DOS_CODE_FLAGS} -no-pie -static -Wl,--gc-sections
             -Wl,--build-id=none -Wl,-T,${ZORV_DOS_LINKER_SCRIPT}
             -Wl,-Map,${CMAKE_BINARY_DIR}/${exe}.map
             ${objects} -o ${CMAKE_BINARY_DIR}/${exe}
@@ -126,4 +132,7 @@ if(ZORV_DOS_REFUSAL_EXE)
   list(APPEND refusal_objects ${refusal_start})
   zorv_dos_link(ZORVCPU.EXE "${refusal_objects}")
   add_custom_target(zorv_dos_refusal ALL DEPENDS ${CMAKE_BINARY_DIR}/ZORVCPU.EXE)
+  # The shared objects are zorv_dos's to build; two targets making them at
+  # once would race.
+  add_dependencies(zorv_dos_refusal zorv_dos)
 endif()

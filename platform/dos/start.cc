@@ -18,9 +18,10 @@ extern "C" char __bss_end[];
 extern "C" char __heap_end[];
 
 // The PSP's command tail (PSP:80h): a length byte, then the text ending in
-// CR. The start-up code copies all 128 bytes here.
+// CR. The start-up code copies all 128 bytes here. It and DosStart are
+// used only from the asm below, which the link-time optimiser cannot see.
 extern "C" char zorvCommandTail[128];
-char zorvCommandTail[128];
+__attribute__((used)) char zorvCommandTail[128];
 
 extern "C" [[noreturn]] void DosStart();
 
@@ -125,7 +126,7 @@ zorvEntry386:
     .popsection
 )");
 
-extern "C" void DosStart() {
+extern "C" __attribute__((used)) void DosStart() {
   InitNearHeap(__bss_end, __heap_end);
   InitConsole();
   LoadLeadBytes();
