@@ -1,15 +1,31 @@
 #!/usr/bin/env python3
 """Measures ZORV.EXE: its size, the data segment it uses at its deepest
-walk, and how long DOSBox takes to delete 1,000 files with it against
-DOSBox's own DEL.
+walk, what one DOS call costs in DOSBox, and how long DOSBox takes to
+delete a directory's files with zorv against the floor (FLOOR.COM, which
+only does find-first, find-next and delete) and against DOSBox's own DEL.
 
-usage: bench/dos_measure.py [BUILD_DIR]     (default: build)
+usage: bench/dos_measure.py [BUILD_DIR] [--rounds N] [--files N,N]
+                            [--cycles SETTING,SETTING] [--jobs N]
 
-Builds the targets zorv_dos and zorv_dos_measure in BUILD_DIR first. Times
-are taken on the host around whole DOSBox runs; the median of an empty run
-(DOSBox starting, mounting the image and exiting) is subtracted.
+BUILD_DIR defaults to build; the targets zorv_dos, zorv_dos_measure and
+zorv_dos_bench are built there first. Defaults: 5 rounds, 1000 and 2000
+files, DOSBox cycles auto, fixed 3000 and max, one run at a time (--jobs 3
+runs the cycles settings side by side, each its own DOSBox).
+
+Times are taken on the host around whole DOSBox runs, and the median of
+an empty run (DOSBox starting, mounting the image, running REM and
+exiting) is subtracted. Each round runs the empty run, the floor, zorv and
+DEL on fresh copies of one image, in an order that rotates from round to
+round; a ratio is the median of the rounds' ratios. zorv runs as
+ZORV /m /r D:\\T: like the floor and DEL it then deletes the files and
+keeps the directory. Every run must leave exactly the directory T.
+
+The exit status is 0 when every run succeeded and zorv is at most 1.1
+times the floor at auto and at fixed 3000.
 """
 
+import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -24,15 +40,23 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 
 import dosbox_harness as dosbox  # noqa: E402
 
-REPEATS = 5
-FILE_COUNT = 1000
 # 30 levels of one-letter names: D:\T\A\B\...\3 is 64 characters.
 LEVELS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"
+# Settings at which zorv must stay near the floor.
+TARGET_CYCLES = ("auto", "fixed 3000")
+TARGET_RATIO = 1.1
+CALLS_PER_RUN = 10000
+# DOS functions priced one by one: the key poll, the DTA's get and set,
+# and one that does nothing (get the current drive) for comparison.
+PRICED_CALLS = [("0B", "key poll (0Bh)"), ("2F", "get DTA (2Fh)"), ("1A", "set DTA (1Ah)"),
+                ("19", "current drive (19h)")]
+# A deletion run of 2,000 files takes DOSBox about 20 s.
+RUN_LIMIT = 900
 
 
 def build(build_dir):
-    subprocess.run(["cmake", "--build", build_dir, "--target", "zorv_dos", "zorv_dos_measure"],
-                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "zorv_dos", "zorv_dos_measure",
+                    "zorv_dos_bench"], check=True, stdout=subprocess.DEVNULL)
 
 
 def exe_figures(exe):
@@ -67,7 +91,7 @@ def deepest_walk(measuring_exe, work):
     return fields
 
 
-def timed(work, master, command, files):
+def timed(work, master, command, files, cycles):
     """Returns seconds for one DOSBox run on a fresh copy of `master`, and
     what the image holds afterwards."""
     shutil.rmtree(work, ignore_errors=True)
@@ -76,56 +100,135 @@ def timed(work, master, command, files):
     image.path = os.path.join(work, "d.img")
     shutil.copy(master, image.path)
     start = time.perf_counter()
-    result = dosbox.run_dos(work, image, command, files)
+    result = dosbox.run_dos(work, image, command, files, cycles=cycles, timeout=RUN_LIMIT)
     elapsed = time.perf_counter() - start
     if result.status is None:
-        raise SystemExit(f"{command}: no status\n{result.log}")
+        raise SystemExit(f"{command} at cycles {cycles}: no status\n{result.log}")
     return elapsed, image.entries()
 
 
-def thousand_files(exe, root):
-    master = os.path.join(root, "thousand.img")
+def call_prices(calls_com, cycles, root, rounds):
+    """Returns {function: microseconds a call} at `cycles`."""
+    image = dosbox.FatImage(os.path.join(root, "calls.img"))
+    work = os.path.join(root, "calls")
+    runs = {"empty": ("rem", {})}
+    for function, _ in PRICED_CALLS:
+        runs[function] = (f"CALLS {function}", {"CALLS.COM": calls_com})
+    times = {name: [] for name in runs}
+    for _ in range(rounds):
+        for name, (command, files) in runs.items():
+            elapsed, _ = timed(work, image.path, command, files, cycles)
+            times[name].append(elapsed)
+    empty = statistics.median(times["empty"])
+    return {name: (statistics.median(values) - empty) / CALLS_PER_RUN * 1e6
+            for name, values in times.items() if name != "empty"}
+
+
+def deletions(programs, count, cycles, root, rounds):
+    """Times the empty run, the floor, zorv and DEL on `count` files;
+    returns {name: [seconds per round]}."""
+    master = os.path.join(root, "files.img")
     image = dosbox.FatImage(master)
     image.mkdir("T")
-    image.write_many("T", [f"F{i:04d}.TXT" for i in range(FILE_COUNT)])
-    runs = {
-        "empty": ("rem", {}, None),
-        "zorv": ("ZORV /m D:\\T > OUT.TXT", {"ZORV.EXE": exe}, {}),
-        "del": ("DEL D:\\T\\*.* > OUT.TXT", {}, {"T": "D"}),
-    }
-    times = {name: [] for name in runs}
+    image.write_many("T", [f"F{i:04d}.TXT" for i in range(count)])
+    runs = [
+        ("empty", "rem", {}, None),
+        ("floor", "FLOOR D:\\T > OUT.TXT", {"FLOOR.COM": programs["floor"]}, {"T": "D"}),
+        ("zorv", "ZORV /m /r D:\\T > OUT.TXT", {"ZORV.EXE": programs["zorv"]}, {"T": "D"}),
+        ("del", "DEL D:\\T\\*.* > OUT.TXT", {}, {"T": "D"}),
+    ]
+    times = {name: [] for name, _, _, _ in runs}
     work = os.path.join(root, "run")
-    for _ in range(REPEATS):
-        # Interleaved, so drift in the host's load hits all three alike.
-        for name, (command, files, expected) in runs.items():
-            elapsed, left = timed(work, master, command, files)
+    for round_number in range(rounds):
+        # A rotating order: whoever runs first after a warm or cold host
+        # changes from round to round.
+        shift = round_number % len(runs)
+        for name, command, files, expected in runs[shift:] + runs[:shift]:
+            elapsed, left = timed(work, master, command, files, cycles)
             if expected is not None and left != expected:
-                raise SystemExit(f"{name} left {len(left)} entries")
+                raise SystemExit(f"{name} at cycles {cycles} left {len(left)} entries: "
+                                 f"{sorted(left)[:5]}")
             times[name].append(elapsed)
-    return {name: statistics.median(values) for name, values in times.items()}
+    return times
+
+
+def summary(times):
+    """Returns the net medians and the median per-round ratios."""
+    empty = statistics.median(times["empty"])
+    net = {name: statistics.median(values) - empty for name, values in times.items()
+           if name != "empty"}
+    per_round = list(zip(times["empty"], times["floor"], times["zorv"], times["del"]))
+    # Each round's empty run is subtracted from that round's runs.
+    floor_ratio = statistics.median((z - e) / (f - e) for e, f, z, _ in per_round)
+    del_ratio = statistics.median((z - e) / (d - e) for e, _, z, d in per_round)
+    return net, floor_ratio, del_ratio, empty
+
+
+def measure_setting(programs, counts, cycles, root, rounds):
+    os.makedirs(root)
+    prices = call_prices(programs["calls"], cycles, root, rounds)
+    results = {}
+    for count in counts:
+        results[count] = summary(deletions(programs, count, cycles, root, rounds))
+    return prices, results
 
 
 def main(argv):
-    build_dir = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(ROOT, "build"))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build_dir", nargs="?", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--files", default="1000,2000")
+    parser.add_argument("--cycles", default="auto,fixed 3000,max")
+    parser.add_argument("--jobs", type=int, default=1)
+    args = parser.parse_args(argv[1:])
+    build_dir = os.path.abspath(args.build_dir)
+    counts = [int(count) for count in args.files.split(",")]
+    settings = args.cycles.split(",")
+
     dosbox.check_tools()
     build(build_dir)
     exe = os.path.join(build_dir, "ZORV.EXE")
+    programs = {"zorv": exe, "floor": os.path.join(build_dir, "FLOOR.COM"),
+                "calls": os.path.join(build_dir, "CALLS.COM")}
     figures = exe_figures(exe)
-    print(f"ZORV.EXE: {figures['size']} bytes ({figures['size'] / 1024:.1f} KB; goal 12 KB, "
-          f"limit 16 KB): code {figures['code']}, constants and data {figures['data_in_file']}")
+    print(f"ZORV.EXE: {figures['size']} bytes ({figures['size'] / 1024:.1f} KB; limit 12 KB): "
+          f"code {figures['code']}, constants and data {figures['data_in_file']}")
     with tempfile.TemporaryDirectory(prefix="zorv-bench-") as root:
         deep = deepest_walk(os.path.join(build_dir, "ZORVMEAS.EXE"), os.path.join(root, "deep"))
         print(f"data segment at the deepest walk ({len(LEVELS)} levels below D:\\T, "
               f"{deep['deepest_path']}-character path): {deep['used']} of 65536 bytes used "
               f"(static {deep['static']}, heap high-water {deep['heap']}, stack {deep['stack']} "
               f"of its {deep['reserve']} reserved)")
-        times = thousand_files(exe, root)
-    zorv = times["zorv"] - times["empty"]
-    dos_del = times["del"] - times["empty"]
-    print(f"{FILE_COUNT} files in one directory, DOSBox, median of {REPEATS}: "
-          f"empty run {times['empty']:.2f} s; zorv /m {zorv:.2f} s; DEL *.* {dos_del:.2f} s; "
-          f"zorv/DEL {zorv / dos_del:.2f}")
-    return 0
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            futures = {cycles: pool.submit(measure_setting, programs, counts, cycles,
+                                           os.path.join(root, f"cycles{index}"), args.rounds)
+                       for index, cycles in enumerate(settings)}
+            measured = {cycles: future.result() for cycles, future in futures.items()}
+
+    print(f"\nOne DOS call, microseconds (median of {args.rounds} runs of {CALLS_PER_RUN} calls, "
+          "empty run subtracted):\n")
+    print("| cycles | " + " | ".join(label for _, label in PRICED_CALLS) + " |")
+    print("|---|" + "---|" * len(PRICED_CALLS))
+    for cycles in settings:
+        prices = measured[cycles][0]
+        print(f"| {cycles} | " + " | ".join(f"{prices[function]:.1f}"
+                                            for function, _ in PRICED_CALLS) + " |")
+
+    print(f"\nDeleting the files of one directory, seconds (median of {args.rounds} rounds, "
+          "empty run subtracted):\n")
+    print("| cycles | files | floor | zorv /m /r | DEL | zorv/floor | zorv/DEL | empty run |")
+    print("|---|---|---|---|---|---|---|---|")
+    held = True
+    for cycles in settings:
+        for count in counts:
+            net, floor_ratio, del_ratio, empty = measured[cycles][1][count]
+            print(f"| {cycles} | {count:,} | {net['floor']:.2f} | {net['zorv']:.2f} | "
+                  f"{net['del']:.2f} | {floor_ratio:.2f} | {del_ratio:.2f} | {empty:.2f} |")
+            if cycles in TARGET_CYCLES and floor_ratio > TARGET_RATIO:
+                held = False
+    print(f"\ntarget (zorv at most {TARGET_RATIO} times the floor at "
+          f"{' and '.join(TARGET_CYCLES)}): {'holds' if held else 'missed'}")
+    return 0 if held else 1
 
 
 if __name__ == "__main__":

@@ -199,8 +199,8 @@ class RunResult:
 def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEOUT):
     """Runs one DOS `command` from C: in DOSBox with `image` as D:, after
     copying `files` ({name on C: -> host path or bytes}) to C:, at DOSBox's
-    `cycles` setting, for at most `timeout` seconds. Returns a RunResult; OUT.TXT is whatever the command
-    wrote there."""
+    `cycles` setting, for at most `timeout` seconds. Returns a RunResult;
+    OUT.TXT is whatever the command wrote there."""
     host = os.path.join(workdir, "host")
     os.makedirs(host, exist_ok=True)
     for name, content in (files or {}).items():
