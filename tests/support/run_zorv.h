@@ -14,10 +14,13 @@ struct RunResult {
   std::string err;  // standard error bytes written during the run
 };
 
-// Runs ZorvMain with `args` (args[0] is the program name) on Volume().
-// ProgramExit returns here by longjmp, so the frames it skips leak their
-// heap blocks by design. Allocation faults set on the volume are armed for
-// the run only. The volume is not reset.
+// Runs ZorvMain with `args` (args[0] is the program name) on Volume(), in
+// a forked child that ProgramExit ends with _exit; the child's volume, as
+// the run left it, then replaces this process's. A run that returns is
+// checked for leaks when LeakSanitizer is linked. A leak, a crash or a
+// child that ends without its report aborts this process with a message.
+// Allocation faults set on the volume are armed for the run only. The
+// volume is not reset.
 RunResult RunZorv(const std::vector<std::string>& args);
 
 }  // namespace memvol
