@@ -35,6 +35,18 @@ const char kTree[] =
     "D:\\T\\U.TXT\n"
     "D:\\V.TXT A\n";
 
+// Entries only a damaged volume holds, which no run may touch: each would
+// name something else if it were joined to its directory.
+const struct {
+  const char* dir;
+  const char* name;
+  unsigned attributes;
+} kDamaged[] = {
+    {"C:\\A\\SUB", "...", 0x10},    {"C:\\A\\SUB\\DEEP", "..\\..\\..\\KEEP\\K.TXT", 0x20},
+    {"C:\\A", "\\..", 0x10},        {"C:\\B", "x.txt", 0x20},
+    {"C:\\B", "../ROOT.TXT", 0x20}, {"C:\\A", "SUB\\G.SYS", 0x20},
+};
+
 // 表 (95h 5Ch) ends in a backslash byte: a name only with lead bytes.
 const char kDoubleByteTree[] = "C:\\A\\\x95\x5c\\J.TXT\n";
 
@@ -52,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memvol::MemoryVolume& v = memvol::Volume();
   v.Reset();
   if (!v.Build(kTree)) abort();
+  for (const auto& entry : kDamaged) {
+    int id = v.AddDamagedEntry(entry.dir, entry.name, entry.attributes);
+    if (id < 0) abort();
+    if (entry.attributes & 0x10) v.AddChild(id, "IN.TXT", 0x20);
+  }
   if (input.flags & 1) {
     v.UseShiftJisLeadBytes();
     if (!v.Build(kDoubleByteTree)) abort();

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "platform/dos/entry_name.h"
 #include "tests/support/run_zorv.h"
 
 namespace fuzz {
@@ -77,11 +78,62 @@ std::vector<char> ConfirmedDrives(const MemoryVolume& before, const std::vector<
   return confirmed;
 }
 
+// Returns the path of `node` as its names spell it, for messages.
+std::string PathOf(const MemoryVolume& v, int node) {
+  std::string path;
+  for (int at = node; v.nodes[at].parent >= 0; at = v.nodes[at].parent) {
+    path = "\\" + v.nodes[at].name + path;
+  }
+  return std::string(1, v.nodes[node].drive) + ":" + path;
+}
+
+// Returns the entries of `v` whose names DOS's search passes over.
+std::vector<int> DamagedNodes(const MemoryVolume& v) {
+  std::vector<int> damaged;
+  for (size_t id = 0; id < v.nodes.size(); ++id) {
+    const MemoryVolume::Node& node = v.nodes[id];
+    if (!node.alive || node.parent < 0) continue;
+    if (node.name.find('\0') != std::string::npos ||
+        !NamesItsEntry(node.name.c_str(), node.attributes)) {
+      damaged.push_back(static_cast<int>(id));
+    }
+  }
+  return damaged;
+}
+
+// Returns a description of the first damaged entry that changed though
+// the command line did not name it, or of a change below one that nothing
+// named reaches; else an empty string.
+std::string CheckDamagedEntries(const MemoryVolume& before, const MemoryVolume& after,
+                                const std::vector<Named>& named) {
+  for (int damaged : DamagedNodes(before)) {
+    bool isNamed = false;
+    bool namedBelow = false;
+    for (const Named& dir : named) {
+      if (dir.node == damaged) isNamed = true;
+      if (IsBelow(before, dir.node, damaged)) namedBelow = true;
+    }
+    if (isNamed) continue;
+    for (size_t id = 0; id < before.nodes.size(); ++id) {
+      const MemoryVolume::Node& was = before.nodes[id];
+      if (!was.alive || !IsBelow(before, static_cast<int>(id), damaged)) continue;
+      if (namedBelow && static_cast<int>(id) != damaged) continue;
+      const MemoryVolume::Node& now = after.nodes[id];
+      if (!now.alive || now.attributes != was.attributes) {
+        return "changed a damaged entry or what it holds: " + PathOf(before, static_cast<int>(id));
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string CheckContainment(const MemoryVolume& before, const MemoryVolume& after,
                              const std::vector<std::string>& args) {
   std::vector<Named> named = NamedDirectories(before, args);
+  std::string damage = CheckDamagedEntries(before, after, named);
+  if (!damage.empty()) return damage;
   const std::vector<ServiceCall>& calls = after.Calls();
   for (size_t i = 0; i < calls.size(); ++i) {
     if (!IsMutation(calls[i])) continue;

@@ -1,7 +1,8 @@
 // The fuzz targets' oracle: after a run on the in-memory volume, every
-// change zorv made lies inside a directory the command line named, and
-// nothing below a named drive root changed before that drive's question
-// was answered Y.
+// change zorv made lies inside a directory the command line named, nothing
+// below a named drive root changed before that drive's question was
+// answered Y, and an entry whose name DOS's search passes over (a damaged
+// name) stays as it was, with all it holds.
 #ifndef ZORV_TESTS_FUZZ_CONTAINMENT_CHECK_H_
 #define ZORV_TESTS_FUZZ_CONTAINMENT_CHECK_H_
 

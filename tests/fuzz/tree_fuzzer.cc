@@ -3,7 +3,9 @@
 // a named drive root is emptied only after its question.
 //
 // Input: a flags byte, then NUL-separated fields: the tree (lines of
-// "PATH [RHSA]", a directory ending in a backslash), the faults (one per
+// "PATH [RHSA]", a directory ending in a backslash; a line "!D<dir>|<name>"
+// or "!F<dir>|<name>" puts a directory or a file of that exact, perhaps
+// damaged, name into <dir>), the faults (one per
 // line: a service byte, then a path; no path fails every call), the keys,
 // then the arguments. Flags: bit 0 Shift-JIS lead bytes, bit 1 keys typed
 // ahead (else each answers a read as it comes).
@@ -30,6 +32,37 @@ const Service kFaultable[] = {
     Service::kFindFirst,     Service::kFindNext,        Service::kGetAttributes,
     Service::kSetAttributes, Service::kRemoveDirectory, Service::kDeleteFile,
 };
+
+// Builds the tree field: ordinary lines through Build, then the damaged
+// entries. Returns false when the volume cannot hold the tree.
+bool BuildTree(memvol::MemoryVolume& v, const std::string& lines) {
+  std::string ordinary;
+  std::vector<std::string> damaged;
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    std::string line = lines.substr(start, end - start);
+    start = end + 1;
+    if (line.size() > 1 && line[0] == '!') {
+      damaged.push_back(line);
+    } else {
+      ordinary += line + "\n";
+    }
+  }
+  if (!v.Build(ordinary)) return false;
+  for (const std::string& line : damaged) {
+    size_t bar = line.find('|');
+    if (bar == std::string::npos || bar + 1 == line.size()) return false;
+    bool isDirectory = line[1] == 'D';
+    int id = v.AddDamagedEntry(line.substr(2, bar - 2), line.substr(bar + 1),
+                               isDirectory ? 0x10u : 0x20u);
+    if (id < 0) return false;
+    // Something inside, so a walk that entered it would show.
+    if (isDirectory) v.AddChild(id, "IN.TXT", 0x21);
+  }
+  return true;
+}
 
 void InjectFaults(memvol::MemoryVolume& v, const std::string& lines) {
   size_t start = 0;
@@ -61,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v.Reset();
   if (input.flags & 1) v.UseShiftJisLeadBytes();
   // A tree the volume cannot hold is no input for zorv.
-  if (!v.Build(input.fields[0])) return 0;
+  if (!BuildTree(v, input.fields[0])) return 0;
   InjectFaults(v, input.fields[1]);
   if (input.flags & 2) {
     v.TypeKeys(input.fields[2]);
