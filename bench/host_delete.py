@@ -6,6 +6,7 @@ order over several rounds, and runs under GNU time for its peak memory.
 bench/README.md explains the trees, the output and the targets.
 
     python3 bench/host_delete.py [--zorv build/zorv] [--rounds 5] [--quick]
+                                 [--only TREE,...]
 """
 
 import argparse
@@ -31,6 +32,16 @@ SPEED_TREES = ('wide', 'large')
 # (keeping as little as one pointer per file would cost 8 bytes).
 MEM_BYTES_PER_FILE = 4
 MEM_SLACK_KB = 256     # run-to-run jitter of the maximum RSS, seen up to ~130 KB
+# Chains: one directory and one file a level, deeper than any stack allows
+# recursion for. Each must complete; zorv's time and peak memory at most
+# these multiples of rm -rf's, and its memory linear in the depth: ten
+# times the levels may cost at most CHAIN_GROWTH times the memory.
+CHAIN_LEVELS = (10000, 30000, 100000)
+CHAIN_SPEED_TARGET = 1.3
+CHAIN_MEMORY_TARGET = 1.5
+CHAIN_GROWTH = 12
+# find -delete is timed on the chains only when asked (--find-on-chains):
+# it adds minutes and is no target.
 
 
 # --- Building trees: relative to directory descriptors, so any depth works,
@@ -80,11 +91,18 @@ def build_deep(parent_fd, levels):
     os.close(fd)
 
 
+def chain_name(levels):
+    return 'chain%dk' % (levels // 1000) if levels % 1000 == 0 else 'chain%d' % levels
+
+
 def tree_set(quick):
     """(name, description, entries, builder) for each tree."""
     n = 10 if quick else 1   # --quick: a hundredth of the files, a tenth of the depth
     wide_dirs, files, large, deep = 100 // n, 1000 // n, 100000 // n // n, 2000 // n
     tenth = max(1, wide_dirs // 10)
+    chains = [(chain_name(levels // n), '{:,} levels, one file in each'.format(levels // n),
+               2 * (levels // n), lambda fd, levels=levels // n: build_deep(fd, levels))
+              for levels in CHAIN_LEVELS]
     return [
         ('wide', '{:,} files in {} directories'.format(wide_dirs * files, wide_dirs),
          1 + wide_dirs * (files + 1), lambda fd: build_wide(fd, wide_dirs, files)),
@@ -97,7 +115,11 @@ def tree_set(quick):
          1 + large, lambda fd: build_flat(fd, large)),
         ('deep', '{:,} levels, one file in each'.format(deep),
          2 * deep, lambda fd: build_deep(fd, deep)),
-    ]
+    ] + chains
+
+
+def is_chain(tree):
+    return tree.startswith('chain')
 
 
 # --- Scratch space: everything happens below one fresh mkdtemp directory.
@@ -202,50 +224,54 @@ def median(values):
 
 
 def report(trees, names, results, rounds):
-    """results[tree][contender] = list of (round, seconds, KB) of good runs."""
+    """results[tree][contender] = list of (round, seconds, KB) of good runs,
+    or None when the contender was not run on the tree."""
     print()
     # Peak KB is the median over the runs of GNU time's %M (maximum RSS).
-    print('%-8s %-13s %9s %9s %9s %10s %6s' %
+    print('%-9s %-13s %9s %9s %9s %10s %6s' %
           ('tree', 'contender', 'median s', 'min s', 'max s', 'peak KB', 'runs'))
     summary = {}
     for tree, desc, entries, _ in trees:
         print('%s: %s (%s entries)' % (tree, desc, format(entries, ',')))
         for name in names:
             runs = results[tree][name]
+            if runs is None:
+                print('%-9s %-13s %s' % ('', name, 'not run'))
+                continue
             secs = [s for _, s, _ in runs]
             kb = [k for _, _, k in runs]
-            print('%-8s %-13s %9.3f %9.3f %9.3f %10s %3d/%d' %
+            print('%-9s %-13s %9.3f %9.3f %9.3f %10s %3d/%d' %
                   ('', name, median(secs), min(secs, default=float('nan')),
                    max(secs, default=float('nan')),
                    format(int(median(kb)), ',') if kb else '-', len(runs), rounds))
-        zorv = {r: s for r, s, _ in results[tree].get('zorv /m', [])}
-        rm = {r: s for r, s, _ in results[tree]['rm -rf']}
+        zorv_runs = results[tree].get('zorv /m') or []
+        rm_runs = results[tree]['rm -rf']
+        zorv = {r: s for r, s, _ in zorv_runs}
+        rm = {r: s for r, s, _ in rm_runs}
         paired = [zorv[r] / rm[r] for r in zorv if r in rm]
         if paired:
             ratio = median(paired)
             of_medians = median(list(zorv.values())) / median(list(rm.values()))
-            print('%-8s zorv/rm -rf: %.2f (median of per-round ratios; '
+            print('%-9s zorv/rm -rf: %.2f (median of per-round ratios; '
                   'ratio of medians %.2f)' % ('', ratio, of_medians))
-            kb = int(median([k for _, _, k in results[tree]['zorv /m']]))
-            summary[tree] = (ratio, kb, entries)
+            kb = int(median([k for _, _, k in zorv_runs]))
+            rm_kb = int(median([k for _, _, k in rm_runs]))
+            summary[tree] = {'ratio': ratio, 'kb': kb, 'rm_kb': rm_kb, 'entries': entries,
+                             'complete': len(zorv_runs) == rounds}
     return summary
 
 
-def verdict(summary, trees, quick):
-    """The targets line: speed on wide and large, memory against the total."""
-    needed = [t for t, _, _, _ in trees]
-    if any(t not in summary for t in needed):
-        return False, 'targets NOT CHECKED: zorv has no good run on some tree'
-    speed = all(summary[t][0] <= SPEED_TARGET for t in SPEED_TREES)
-    speed_text = ', '.join('%s %.2f' % (t, summary[t][0]) for t in SPEED_TREES)
-
-    kb = {t: summary[t][1] for t in needed}
-    extra_files = summary['wide'][2] - summary['wide/10'][2]
+def classic_verdict(summary):
+    """Speed on wide and large, memory against the total number of files."""
+    speed = all(summary[t]['ratio'] <= SPEED_TARGET for t in SPEED_TREES)
+    speed_text = ', '.join('%s %.2f' % (t, summary[t]['ratio']) for t in SPEED_TREES)
+    kb = {t: summary[t]['kb'] for t in summary}
+    extra_files = summary['wide']['entries'] - summary['wide/10']['entries']
     allowed = MEM_SLACK_KB + MEM_BYTES_PER_FILE * extra_files / 1024
     growth = kb['wide'] - kb['wide/10']
     memory = growth <= allowed
-    large_entries = summary['large'][2] - 1
-    levels = summary['deep'][2] // 2
+    large_entries = summary['large']['entries'] - 1
+    levels = summary['deep']['entries'] // 2
     memory_text = ('wide %s KB vs wide/10 %s KB: %+d KB for %s more files, '
                    'allowed %d; over wide, large %+.0f B an entry of its directory, '
                    'deep %+.0f B a level' %
@@ -253,10 +279,50 @@ def verdict(summary, trees, quick):
                     format(extra_files, ','), allowed,
                     (kb['large'] - kb['wide']) * 1024 / large_entries,
                     (kb['deep'] - kb['wide']) * 1024 / levels))
-    holds = speed and memory
-    line = ('targets %s: speed %s (zorv/rm -rf <= %.1f: %s); memory %s (%s)' %
-            ('HOLD' if holds else 'MISSED', 'holds' if speed else 'MISSED',
-             SPEED_TARGET, speed_text, 'holds' if memory else 'MISSED', memory_text))
+    return speed and memory, ('speed %s (zorv/rm -rf <= %.1f: %s); memory %s (%s)' %
+                              ('holds' if speed else 'MISSED', SPEED_TARGET, speed_text,
+                               'holds' if memory else 'MISSED', memory_text))
+
+
+def chain_verdict(summary, chains):
+    """Every chain complete; time and peak memory against rm's; memory
+    linear in the depth."""
+    complete = all(summary[t]['complete'] for t in chains)
+    speed = all(summary[t]['ratio'] <= CHAIN_SPEED_TARGET for t in chains)
+    deepest, shallowest = chains[-1], chains[0]
+    memory_ratio = summary[deepest]['kb'] / summary[deepest]['rm_kb']
+    growth = summary[deepest]['kb'] / summary[shallowest]['kb']
+    levels = (summary[deepest]['entries'] - summary[shallowest]['entries']) // 2
+    per_level = (summary[deepest]['kb'] - summary[shallowest]['kb']) * 1024 / levels
+    memory = memory_ratio <= CHAIN_MEMORY_TARGET and growth <= CHAIN_GROWTH
+    return complete and speed and memory, (
+        'chains %s (every run complete: %s; zorv/rm -rf <= %.1f: %s; %s peak %s KB, '
+        '%.2f of rm\'s, <= %.1f; %s to %s: %.1f times the memory, <= %d; %.0f B a level)' %
+        ('hold' if complete and speed and memory else 'MISSED', 'yes' if complete else 'NO',
+         CHAIN_SPEED_TARGET, ', '.join('%s %.2f' % (t, summary[t]['ratio']) for t in chains),
+         deepest, format(summary[deepest]['kb'], ','), memory_ratio, CHAIN_MEMORY_TARGET,
+         shallowest, deepest, growth, CHAIN_GROWTH, per_level))
+
+
+def verdict(summary, trees, quick):
+    """The targets line: the classic trees' and the chains' targets, each
+    judged only when all of its trees were run."""
+    names = [t for t, _, _, _ in trees]
+    if any(t not in summary for t in names):
+        return False, 'targets NOT CHECKED: zorv has no good run on some tree'
+    parts, holds = [], True
+    if all(t in names for t in ('wide', 'wide/10', 'large', 'deep')):
+        ok, text = classic_verdict(summary)
+        parts.append(text)
+        holds = holds and ok
+    chains = [t for t in names if is_chain(t)]
+    if len(chains) == len(CHAIN_LEVELS):
+        ok, text = chain_verdict(summary, chains)
+        parts.append(text)
+        holds = holds and ok
+    if not parts:
+        return False, 'targets NOT CHECKED: --only left out trees they need'
+    line = 'targets %s: %s' % ('HOLD' if holds else 'MISSED', '; '.join(parts))
     if quick:
         line += ' [--quick trees are too small to judge the targets]'
     return holds, line
@@ -271,6 +337,10 @@ def main():
                     help='time only rm -rf and find -delete')
     ap.add_argument('--rounds', type=int, default=5)
     ap.add_argument('--quick', action='store_true', help='trees a hundredth the size')
+    ap.add_argument('--only', default=None,
+                    help='comma-separated trees to run (wide,wide/10,large,deep,chain10k,...)')
+    ap.add_argument('--find-on-chains', action='store_true',
+                    help='time find -delete on the chains too')
     ap.add_argument('--dir', default=None,
                     help='where to make the scratch directory (default: the temp dir)')
     args = ap.parse_args()
@@ -283,16 +353,25 @@ def main():
         if not os.access(zorv, os.X_OK):
             sys.exit('no zorv at %s (build it, pass --zorv, or --no-zorv)' % zorv)
     trees = tree_set(args.quick)
+    if args.only:
+        wanted = args.only.split(',')
+        unknown = set(wanted) - {t for t, _, _, _ in trees}
+        if unknown:
+            sys.exit('no such tree: %s' % ', '.join(sorted(unknown)))
+        trees = [t for t in trees if t[0] in wanted]
     cast = contenders(zorv)
     names = [n for n, _ in cast]
     env = child_env()
+
+    def runs_on(tree, name):
+        return not (is_chain(tree) and name == 'find -delete' and not args.find_on_chains)
 
     scratch = Scratch(args.dir)
     fs = subprocess.run(['df', '-T', scratch.root], capture_output=True,
                         text=True).stdout.splitlines()[-1].split()[1]
     print('%d rounds, %d CPUs, scratch %s (%s), zorv %s' %
           (args.rounds, os.cpu_count(), scratch.root, fs, zorv or '(not run)'))
-    results = {t: {n: [] for n in names} for t, _, _, _ in trees}
+    results = {t: {n: [] if runs_on(t, n) else None for n in names} for t, _, _, _ in trees}
     failures = 0
     try:
         for r in range(args.rounds):
@@ -300,6 +379,8 @@ def main():
             order = cast[r % len(cast):] + cast[:r % len(cast)]
             for tree, _, _, builder in trees:
                 for name, argv in order:
+                    if not runs_on(tree, name):
+                        continue
                     secs, kb, problem = run_once(scratch, builder, argv, env)
                     if problem:
                         failures += 1
