@@ -19,10 +19,7 @@ FindRecord* DirFinder::Next(WalkLevel* level, PathBuffer* path) {
     level->flags |= kLevelSearching;
     size_t dirLength = path->Length();
     unsigned end = (level->flags & kLevelEndBits) >> kLevelEndShift;
-    if (!(end & kEndsInBackslash) && pattern[0] != '\0') {
-      path->Append("\\", 1);
-      path->Append(pattern, strlen(pattern));
-    }
+    if (!(end & kEndsInBackslash) && pattern[0] != '\0') path->AppendName(pattern, strlen(pattern));
     status = FindFirst(path->Text(), attributes, &record);
     endResult = static_cast<int16_t>(status);
     path->Truncate(dirLength);

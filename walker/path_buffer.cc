@@ -31,6 +31,11 @@ void PathBuffer::Append(const char* bytes, size_t count) {
   text[length] = '\0';
 }
 
+void PathBuffer::AppendName(const char* name, size_t count) {
+  Append("\\", 1);
+  Append(name, count);
+}
+
 void PathBuffer::Truncate(size_t newLength) {
   if (newLength >= length) return;
   length = newLength;

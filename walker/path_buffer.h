@@ -21,6 +21,9 @@ class PathBuffer {
   // Appends `count` bytes of `bytes` (which must not point into the
   // buffer); never returns when memory runs out.
   void Append(const char* bytes, size_t count);
+  // Appends a backslash and the `count` bytes of `name`; never returns when
+  // memory runs out.
+  void AppendName(const char* name, size_t count);
   // Cuts the path back to its first `newLength` bytes (at most Length()).
   void Truncate(size_t newLength);
 

@@ -87,16 +87,13 @@ static uint32_t LevelLength(size_t length) {
   return static_cast<uint32_t>(length);
 }
 
-WalkLevel* TreeWalker::OpenLevel(const char* name, size_t length) {
+void TreeWalker::OpenLevel(size_t parentLength) {
+  const char* name = path.Text() + parentLength;
   unsigned end = (levels.At(levels.Depth() - 1)->flags & kLevelEndBits) >> kLevelEndShift;
-  end = EndAfter(&leadBytes, end, "\\", 1);
-  end = EndAfter(&leadBytes, end, name, length);
-  path.Append("\\", 1);
-  path.Append(name, length);
+  end = EndAfter(&leadBytes, end, name, path.Length() - parentLength);
   WalkLevel* level = levels.Push();
   level->pathLength = LevelLength(path.Length());
   level->flags = static_cast<uint8_t>(end << kLevelEndShift);
-  return level;
 }
 
 void TreeWalker::CloseLevel() {
@@ -140,22 +137,22 @@ unsigned TreeWalker::Walk(const char* dir) {
     }
     // The record's name is NUL-terminated within its field; copy no more.
     size_t nameLength = strnlen(entry->name, sizeof entry->name - 1);
-    if (entry->attribute & kAttrDirectory) {
-      if (IsDotEntry(entry->name, nameLength)) continue;
-      OpenLevel(entry->name, nameLength);
+    int isDirectory = (entry->attribute & kAttrDirectory) != 0;
+    if (isDirectory && IsDotEntry(entry->name, nameLength)) continue;
+    size_t dirEnd = level->pathLength;
+    path.AppendName(entry->name, nameLength);
+    if (isDirectory) {
+      OpenLevel(dirEnd);
       OnEnterDirectory(path.Text(), entry);
       finder.Keep(levels.At(deepest));
-      continue;
-    }
-    size_t dirEnd = level->pathLength;
-    path.Append("\\", 1);
-    path.Append(entry->name, nameLength);
-    if (Matches(path.Text() + dirEnd + 1)) {
-      OnFile(path.Text(), entry);
     } else {
-      OnOtherFile(path.Text(), entry);
+      if (Matches(path.Text() + dirEnd + 1)) {
+        OnFile(path.Text(), entry);
+      } else {
+        OnOtherFile(path.Text(), entry);
+      }
+      path.Truncate(dirEnd);
     }
-    path.Truncate(dirEnd);
   }
   unsigned marks = LevelMarks(0);
   levels.Pop();

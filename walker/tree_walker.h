@@ -78,9 +78,9 @@ class TreeWalker {
   TreeWalker(const TreeWalker&) = delete;
   TreeWalker& operator=(const TreeWalker&) = delete;
 
-  // Appends "\name" (`length` bytes at `name`) to the path of the deepest
-  // level and opens a level for it; returns that level.
-  WalkLevel* OpenLevel(const char* name, size_t length);
+  // Opens a level for the path as it is: the deepest level's path (its
+  // first `parentLength` bytes) followed by "\name".
+  void OpenLevel(size_t parentLength);
   // Closes the deepest level and cuts the path back to its parent's.
   void CloseLevel();
 
