@@ -12,20 +12,9 @@ static const size_t kFirstCapacity = 128;
 PathBuffer::~PathBuffer() { free(text); }
 
 void PathBuffer::Append(const char* bytes, size_t count) {
-  // Overflow of the size itself means no memory could hold the path.
-  if (count >= static_cast<size_t>(-1) - length - 1) ExitOutOfMemory();
   size_t needed = length + count + 1;
-  if (needed > capacity) {
-    size_t grown = capacity == 0 ? kFirstCapacity : capacity;
-    while (grown < needed) grown = grown > static_cast<size_t>(-1) / 2 ? needed : grown * 2;
-    // Grown by copying, not realloc: every allocation goes through the
-    // out-of-memory check, and the DOS heap has no realloc.
-    char* block = AllocateOrExit(grown);
-    if (length > 0) memcpy(block, text, length);
-    free(text);
-    text = block;
-    capacity = grown;
-  }
+  if (needed <= length) ExitOutOfMemory();  // the size wrapped
+  if (needed > capacity) text = GrowBlock(text, length, needed, &capacity, kFirstCapacity);
   memcpy(text + length, bytes, count);
   length += count;
   text[length] = '\0';

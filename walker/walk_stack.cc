@@ -11,18 +11,11 @@ static const uint32_t kFirstCapacity = 16;
 WalkStack::~WalkStack() { free(levels); }
 
 WalkLevel* WalkStack::Push() {
-  if (depth == capacity) {
-    uint32_t grown = capacity == 0 ? kFirstCapacity : capacity * 2;
-    size_t bytes = static_cast<size_t>(grown) * sizeof(WalkLevel);
-    // A count or size that wraps means no memory could hold the stack.
-    if (grown <= capacity || bytes / sizeof(WalkLevel) != grown) ExitOutOfMemory();
-    // Grown by copying, not realloc: every allocation goes through the
-    // out-of-memory check, and the DOS heap has no realloc.
-    WalkLevel* block = reinterpret_cast<WalkLevel*>(AllocateOrExit(bytes));
-    if (depth > 0) memcpy(block, levels, depth * sizeof(WalkLevel));
-    free(levels);
-    levels = block;
-    capacity = grown;
+  size_t used = depth * sizeof(WalkLevel);
+  if (used + sizeof(WalkLevel) > capacity) {
+    levels = reinterpret_cast<WalkLevel*>(GrowBlock(reinterpret_cast<char*>(levels), used,
+                                                    used + sizeof(WalkLevel), &capacity,
+                                                    kFirstCapacity * sizeof(WalkLevel)));
   }
   WalkLevel* level = &levels[depth++];
   memset(level, 0, sizeof *level);

@@ -55,7 +55,7 @@ class WalkStack {
 
   WalkLevel* levels;
   uint32_t depth;
-  uint32_t capacity;
+  size_t capacity;  // bytes
 };
 
 #endif  // ZORV_WALKER_WALK_STACK_H_
