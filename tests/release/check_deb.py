@@ -147,8 +147,16 @@ def scratch_errors(package, root):
         rendered = shown.stdout.decode("utf-8", errors="replace")
         if shown.returncode != 0 or line not in " ".join(rendered.split()):
             errors.append(f"man under {locale} does not show {line!r}:\n{rendered[:400]}")
-        if shown.stderr:
-            errors.append(f"man under {locale} warns:\n{shown.stderr.decode(errors='replace')}")
+        # Found below a usr/share/man, man-db keeps some of groff's
+        # complaints to itself; a copy elsewhere is formatted as well.
+        with tempfile.TemporaryDirectory(prefix="zorv-page-") as copy:
+            shutil.copy(os.path.join(root, page), copy)
+            direct = run(["man", "--warnings", "-l", "-P", "cat",
+                          os.path.join(copy, os.path.basename(page))], env=env)
+        for result in (shown, direct):
+            if result.stderr:
+                errors.append(f"man under {locale} warns about {page} (a line too long "
+                              f"to break?):\n{result.stderr.decode(errors='replace')}")
 
     removed = dpkg(root, "--purge", "zorv")
     if removed.returncode != 0 or removed.stderr:
