@@ -91,7 +91,10 @@ class Check:
 
     def run(self, args, keys=b"", environment=None):
         self.before = fat.Fat12(self.image.path).listing()
-        self.result = dosbox.run_zorv(self.exe, self.workdir, self.image, args, keys,
+        # With an empty key file DOSBox's "last key again" is a byte it never
+        # read, now and then a Q that ends the run; a filler x, which
+        # answers nothing and quits nothing, makes it defined.
+        self.result = dosbox.run_zorv(self.exe, self.workdir, self.image, args, keys or b"x",
                                       environment)
         if self.result.status is None:
             self.fail(f"no exit status recorded; DOSBox said:\n{self.result.log}")
