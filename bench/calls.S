@@ -2,11 +2,14 @@
 # single DOS call under each DOSBox setting. The function is the two hex
 # digits of the command tail, as in CALLS 0B (the key poll) or CALLS 2F;
 # AL is 0 and DS:DX points at the command tail, so 1Ah keeps the DTA
-# where it already is.
+# where it already is. CALLS LOOP makes no call: 10,000 rounds of 100
+# loop instructions, the speed of the emulated processor itself.
     .code16
     .text
     .globl start
 start:
+    cmpb  $'L', 0x82
+    je    busy
     mov   $0x82, %si            # after the blank DOS puts first
     call  digit
     mov   %al, %bh
@@ -24,6 +27,14 @@ start:
     pop   %bx
     pop   %cx
     loop  1b
+    jmp   done
+busy:
+    mov   $10000, %dx
+2:  mov   $100, %cx
+3:  loop  3b
+    dec   %dx
+    jnz   2b
+done:
     mov   $0x4C00, %ax
     int   $0x21
 
@@ -32,6 +43,6 @@ digit:
     lodsb
     sub   $0x30, %al
     cmp   $9, %al
-    jbe   2f
+    jbe   4f
     sub   $7, %al
-2:  ret
+4:  ret

@@ -50,6 +50,8 @@ CALLS_PER_RUN = 10000
 # and one that does nothing (get the current drive) for comparison.
 PRICED_CALLS = [("0B", "key poll (0Bh)"), ("2F", "get DTA (2Fh)"), ("1A", "set DTA (1Ah)"),
                 ("19", "current drive (19h)")]
+# CALLS LOOP: 10,000 rounds of 100 instructions and no call.
+LOOP_INSTRUCTIONS = 10000 * 100
 # A deletion run of 2,000 files takes DOSBox about 20 s.
 RUN_LIMIT = 900
 
@@ -108,11 +110,12 @@ def timed(work, master, command, files, cycles):
 
 
 def call_prices(calls_com, cycles, root, rounds):
-    """Returns {function: microseconds a call} at `cycles`."""
+    """Returns {function: microseconds a call} at `cycles`, and under
+    "LOOP" the emulated instructions a millisecond."""
     image = dosbox.FatImage(os.path.join(root, "calls.img"))
     work = os.path.join(root, "calls")
     runs = {"empty": ("rem", {})}
-    for function, _ in PRICED_CALLS:
+    for function, _ in PRICED_CALLS + [("LOOP", "")]:
         runs[function] = (f"CALLS {function}", {"CALLS.COM": calls_com})
     times = {name: [] for name in runs}
     for _ in range(rounds):
@@ -120,8 +123,11 @@ def call_prices(calls_com, cycles, root, rounds):
             elapsed, _ = timed(work, image.path, command, files, cycles)
             times[name].append(elapsed)
     empty = statistics.median(times["empty"])
-    return {name: (statistics.median(values) - empty) / CALLS_PER_RUN * 1e6
-            for name, values in times.items() if name != "empty"}
+    prices = {name: (statistics.median(values) - empty) / CALLS_PER_RUN * 1e6
+              for name, values in times.items() if name != "empty"}
+    # Instructions a millisecond, for the loop.
+    prices["LOOP"] = LOOP_INSTRUCTIONS / ((statistics.median(times["LOOP"]) - empty) * 1000)
+    return prices
 
 
 def deletions(programs, count, cycles, root, rounds):
@@ -207,12 +213,14 @@ def main(argv):
 
     print(f"\nOne DOS call, microseconds (median of {args.rounds} runs of {CALLS_PER_RUN} calls, "
           "empty run subtracted):\n")
-    print("| cycles | " + " | ".join(label for _, label in PRICED_CALLS) + " |")
-    print("|---|" + "---|" * len(PRICED_CALLS))
+    print("| cycles | " + " | ".join(label for _, label in PRICED_CALLS) +
+          " | loop, instructions a ms |")
+    print("|---|" + "---|" * (len(PRICED_CALLS) + 1))
     for cycles in settings:
         prices = measured[cycles][0]
         print(f"| {cycles} | " + " | ".join(f"{prices[function]:.1f}"
-                                            for function, _ in PRICED_CALLS) + " |")
+                                            for function, _ in PRICED_CALLS) +
+              f" | {prices['LOOP']:,.0f} |")
 
     print(f"\nDeleting the files of one directory, seconds (median of {args.rounds} rounds, "
           "empty run subtracted):\n")
