@@ -127,6 +127,7 @@ int RemoveDirectory(const char* path) {
   struct stat st;
   int failed = 1;
   int gone = 0;
+  int mount = 0;
   // Any drive's root (another drive may be mapped below this one), the
   // directory zorv runs in and the root of any mount stay; a link is never
   // a directory here.
@@ -138,8 +139,13 @@ int RemoveDirectory(const char* path) {
     NoteFailure(ENOTDIR);
   } else if (IsMappedRoot(st.st_dev, st.st_ino) || IsStartDirectory(st.st_dev, st.st_ino)) {
     NoteFailure(EBUSY);
-  } else if (IsMountPointIn(entry.dirFd, entry.name)) {
-    NoteFailure(kMountPoint);
+  } else if ((mount = IsMountPointIn(entry.dirFd, entry.name)) != 0) {
+    // Another run may remove the directory between the two looks at it.
+    if (mount < 0) {
+      gone = NoteErrnoIsGone();
+    } else {
+      NoteFailure(kMountPoint);
+    }
   } else if (unlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0) {
     gone = NoteErrnoIsGone();
   } else {

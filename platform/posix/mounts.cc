@@ -51,7 +51,7 @@ int OnOtherMount(int parentFd, int childFd) {
 
 int IsMountPointIn(int dirFd, const char* name) {
   MountFacts parent, child;
-  if (!LookAt(dirFd, "", AT_EMPTY_PATH, &parent)) return 1;
-  if (!LookAt(dirFd, name, 0, &child)) return 1;
-  return Differ(parent, child);
+  if (!LookAt(dirFd, "", AT_EMPTY_PATH, &parent)) return -1;
+  if (!LookAt(dirFd, name, 0, &child)) return -1;
+  return Differ(parent, child) ? 1 : 0;
 }

@@ -9,8 +9,9 @@
 // be told. Both are open descriptors, so nothing can be swapped in between.
 int OnOtherMount(int parentFd, int childFd);
 
-// Returns nonzero when the entry `name` of the directory `dirFd` (never
-// followed if a link) is the root of another mount, or cannot be looked at.
+// Returns 1 when the entry `name` of the directory `dirFd` (never followed
+// if a link) is the root of another mount, 0 when it is not, and -1 with
+// errno set when it cannot be looked at (it may have gone meanwhile).
 int IsMountPointIn(int dirFd, const char* name);
 
 #endif  // ZORV_PLATFORM_POSIX_MOUNTS_H_
