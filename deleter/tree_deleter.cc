@@ -75,8 +75,12 @@ void TreeDeleter::Run() {
 int TreeDeleter::FinishListed(int index, unsigned bits) {
   const char* dir = dirs[index];
   if (!removeTop || IsRootListed(index)) {
-    if ((bits & kSearchOutcome) == kMissing) {
-      ReportStaying(kStayNotFound, dir, pendingReason);
+    unsigned outcome = bits & kSearchOutcome;
+    // Only a root may hold nothing at all, not even "." and "..": any other
+    // name that searched nothing (one ending in a backslash) named no
+    // directory to empty.
+    if (outcome == kMissing || (outcome == kSearchedNothing && !IsRootListed(index))) {
+      ReportStaying(kStayNotFound, dir, outcome == kMissing ? pendingReason : 0);
       failed = 1;
     } else {
       DirectoryStays(dir, bits, 1, 0);

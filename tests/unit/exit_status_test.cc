@@ -170,6 +170,9 @@ TEST_F(ExitStatusTest, StatusAndReports) {
        nullptr},
       // The run ends there, whatever ended it; what it never reached is
       // named, one report each.
+      // Searched as it is, it matches nothing: no directory was emptied.
+      {"doubled backslash under /r", {"/m", "/r", "C:\\\\"}, kTree, {}, "", 1,
+       {{kStayNotFound, "C:\\", 0}}, nullptr},
       {"missing listed directory ends the run",
        {"/m", "C:\\NONE", "C:\\B", "C:\\A"},
        kTree,
