@@ -89,10 +89,11 @@ int Advance(MemoryVolume& v, FindRecord* record) {
     if (attributes & kSearchGuardedBits & ~search.attributes) continue;
     if (!PatternMatches(v, search.pattern, name)) continue;
     // DOS's own search never hands out a name its parser would read as
-    // another entry; a NUL inside would cut the name short.
+    // another entry (a NUL inside would cut the name short): the entry
+    // comes nameless, so the walk knows it stays and never touches it.
     if (!v.searchReturnsEveryName &&
         (name.find('\0') != std::string::npos || !NamesItsEntry(name.c_str(), attributes))) {
-      continue;
+      name.clear();
     }
     StorePosition(record, Position{position.search, at + 1});
     Fill(record, name, attributes);

@@ -1,7 +1,8 @@
-// Names that only a damaged volume holds: DOS's search never hands them to
-// the walk, so nothing is walked, deleted or changed through them, and
-// they stay.
+// Names that only a damaged volume holds: DOS's search hands them to the
+// walk only nameless, so nothing is walked, deleted or changed through them,
+// and they stay, as a failure.
 #include "platform/dos/entry_name.h"
+#include "platform/dos_services.h"
 #include "tests/unit/volume_test_base.h"
 
 namespace {
@@ -174,6 +175,10 @@ TEST_F(DamagedTreeTest, DamagedEntriesAreNeverWalkedAndStay) {
       RunResult r = RunZorv(args);
       EXPECT_FALSE(r.exited);
       EXPECT_EQ(r.out, "");  // nothing asked, nothing failed to delete
+      // It stays unasked for, /s and /r or not: a failure, reported once.
+      EXPECT_EQ(r.status, 1);
+      const memvol::StayReport kReport{kStayUnnamable, "C:\\T\\SUB", 0};
+      EXPECT_EQ(volume().Reports(), std::vector<memvol::StayReport>{kReport});
       EXPECT_EQ(volume().Describe(), WithoutPlainFiles(before));
       ExpectChangesOnlyInSub();
       // Nothing reaches the damaged entry: no service is even asked about it.
