@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/dos/entry_name.h"
+#include "tests/fuzz/status_check.h"
 #include "tests/support/run_zorv.h"
 
 namespace fuzz {
@@ -161,8 +162,9 @@ std::string CheckContainment(const MemoryVolume& before, const MemoryVolume& aft
 void RunContained(const std::vector<std::string>& args) {
   memvol::MemoryVolume& volume = memvol::Volume();
   memvol::MemoryVolume before = volume;
-  memvol::RunZorv(args);
+  memvol::RunResult result = memvol::RunZorv(args);
   std::string violation = CheckContainment(before, volume, args);
+  if (violation.empty()) violation = CheckStatus(before, volume, args, result);
   if (!violation.empty()) {
     fprintf(stderr, "%s\n", violation.c_str());
     abort();

@@ -20,7 +20,8 @@ std::string CheckContainment(const memvol::MemoryVolume& before, const memvol::M
                              const std::vector<std::string>& args);
 
 // Runs zorv with `args` on the volume and aborts, naming the violation,
-// when CheckContainment finds one.
+// when CheckContainment or CheckStatus (tests/fuzz/status_check.h) finds
+// one.
 void RunContained(const std::vector<std::string>& args);
 
 }  // namespace fuzz
