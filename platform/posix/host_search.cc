@@ -194,13 +194,13 @@ static void StoreMask(FindRecord* record, unsigned mask) {
 }
 
 // Returns the offset just past the last separator of `spec` that is a
-// character of its own (not a second byte), or 2 when there is none. The
-// scan starts below the deepest search's directory when `spec` lies below
-// it, so a walk's searches cost no rescan of the whole path.
-static size_t PatternStart(const char* spec, size_t length) {
+// character of its own (not a second byte), or 2 when there is none,
+// scanning from `from`, a character's start (2, or the separator after the
+// directory of a search `spec` lies below: a walk's searches then cost no
+// rescan of the whole path).
+static size_t PatternStart(const char* spec, size_t from) {
   size_t split = 2;
-  for (size_t at = ScanStartBelowChain(spec, length); spec[at] != '\0';
-       at += HostCharLength(spec + at)) {
+  for (size_t at = from; spec[at] != '\0'; at += HostCharLength(spec + at)) {
     if (IsSeparator(spec[at])) split = at + 1;
   }
   return split;
@@ -264,7 +264,8 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
     NoteFailure(ENOENT);
     return kPathNotFound;
   }
-  size_t split = PatternStart(spec, length);
+  size_t from = ScanStartBelowChain(spec, length);
+  size_t split = PatternStart(spec, from);
   // "X:pattern" searches the root; otherwise the last separator ends the
   // directory part, which keeps its own spelling for later lookups.
   size_t dirLength = split > 2 ? split - 1 : 2;
@@ -273,7 +274,7 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   // nothing.
   if (pattern[0] == '\0') return kNoMoreFiles;
 
-  Search* search = AddSearch(spec, dirLength);
+  Search* search = AddSearch(spec, dirLength, from > 2 ? from : 0);
   HostEntry entry;
   int result;
   int fd = OpenSearchedDirectory(search, spec, &entry, &result);

@@ -101,7 +101,7 @@ void OutOfMemory() {
   ProgramExit(1);
 }
 
-Search* AddSearch(const char* dir, size_t dirLength) {
+Search* AddSearch(const char* dir, size_t dirLength, size_t shared) {
   if (tableSize == tableCapacity) {
     size_t capacity = tableCapacity == 0 ? 16 : tableCapacity * 2;
     Search** grown = static_cast<Search**>(realloc(table, capacity * sizeof(Search*)));
@@ -116,7 +116,8 @@ Search* AddSearch(const char* dir, size_t dirLength) {
     GrowChain(dirLength + 1);
     memcpy(chain, dir, dirLength);
     search->inChain = 1;
-  } else if (dirLength >= deepest->dirLength && memcmp(dir, chain, deepest->dirLength) == 0) {
+  } else if (dirLength >= deepest->dirLength &&
+             (shared >= deepest->dirLength || memcmp(dir, chain, deepest->dirLength) == 0)) {
     GrowChain(dirLength + 1);
     memcpy(chain + deepest->dirLength, dir + deepest->dirLength, dirLength - deepest->dirLength);
     search->inChain = 1;

@@ -45,8 +45,9 @@ struct Search {
 // first `dirLength` bytes; dir[dirLength] is the separator that ended it,
 // or the pattern after "X:"), never null; ends the program when memory
 // runs out. The directory joins the chain when the deepest search there is
-// a prefix of it, or when the chain is empty.
-Search* AddSearch(const char* dir, size_t dirLength);
+// a prefix of it, or when the chain is empty. The caller may know that the
+// first `shared` bytes of `dir` are the chain's (0 when it does not).
+Search* AddSearch(const char* dir, size_t dirLength, size_t shared);
 
 // Returns the directory string of `search`, NUL-terminated, while it is
 // the deepest search in the chain; null otherwise.
@@ -74,7 +75,8 @@ Search* SearchHolding(const char* path, const char** rest);
 
 // Returns the offset in `spec` from which a scan for its last separator
 // may start: the end of the deepest chain directory `spec` begins with,
-// followed by a separator, else 2 (after "X:").
+// where a separator follows, so `spec` shares that many bytes with the
+// chain; else 2 (after "X:").
 size_t ScanStartBelowChain(const char* spec, size_t length);
 
 // Returns the search's directory descriptor, reopening it by name through
