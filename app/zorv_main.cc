@@ -6,7 +6,9 @@
 #include "app/usage.h"
 #include "deleter/tree_deleter.h"
 #include "platform/dos_services.h"
+#include "walker/name_bytes.h"
 #include "walker/owned_string.h"
+#include "walker/token_splitter.h"
 
 static const char* const kDefaultPatterns = "*.*;*";
 
@@ -44,6 +46,20 @@ static int HoldsWildcard(const char* list) {
   return 0;
 }
 
+// Returns 1 when a directory of `list` ends in a lead byte with no second
+// byte after it. The walk joins a backslash and a pattern to it, and the
+// lead byte would take that backslash as its second byte: the system would
+// read directory and pattern as one name in the directory above, and the
+// walk's paths would name entries there.
+static int EndsInLoneLeadByte(const char* list) {
+  LeadBytes lead;
+  TokenSplitter splitter(list, kListDelimiters);
+  while (const char* token = splitter.Next()) {
+    if (EndAfter(&lead, 0, token, strlen(token)) & kEndsInLeadByte) return 1;
+  }
+  return 0;
+}
+
 int ZorvMain(int argc, char** argv) {
   if (argc < 2) ShowUsage(0);
   // Room for every argument with its ";": a list cut short could name a
@@ -64,7 +80,8 @@ int ZorvMain(int argc, char** argv) {
         strcat(dirList, argv[i]);
       }
     }
-    if (!deleter.SetPatterns(kDefaultPatterns) || HoldsWildcard(dirList)) {
+    if (!deleter.SetPatterns(kDefaultPatterns) || HoldsWildcard(dirList) ||
+        EndsInLoneLeadByte(dirList)) {
       WriteText(kStdout, "\n\aファイル名の指定が不正です");
       status = 1;
     } else if (!deleter.SetDirectories(dirList)) {

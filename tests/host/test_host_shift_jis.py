@@ -73,6 +73,21 @@ class NamesThatReadAsOtherPathsTest(ShiftJisTestCase):
                     with open(os.path.join(top, name), "rb") as f:
                         self.assertEqual(f.read(), name)
 
+    def test_a_listed_directory_ending_in_a_lone_lead_byte_is_refused(self):
+        # The walk joins "\\*.*" to the directory, and 81h 5Ch is one
+        # character: the search would take "A<81h>\\*.*" as one name in C:\\
+        # and the walk's paths would name entries of C:\\ itself.
+        write_file(self.at_c(b"A\x81", b"f"))
+        write_file(self.at_c(b"A\x81\\*.*"), b"in C:")
+        write_file(self.at_c(b"A\x81\\A\x81\\*.*"), b"in C:")
+        before = tree_state(self.c)
+        refused = "\n\aファイル名の指定が不正です".encode("cp932").decode("utf-8", "surrogateescape")
+        for spelling in [b"c:\\A\x81", b"c:/a\x81", b"c:\\T;c:\\A\x81"]:
+            with self.subTest(spelling=spelling):
+                status, out = self.run_sjis(["/m", spelling])
+                self.assertEqual((status, out), (1, refused))
+                self.assertEqual(tree_state(self.c), before)
+
     def test_a_slash_after_a_lead_byte_separates(self):
         # C:\<81h> is a link to the outside: "<81h>/123" must read as the
         # link and then 123, never as one name that the system would resolve

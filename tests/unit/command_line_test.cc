@@ -222,6 +222,43 @@ TEST_F(CommandLineTest, LongOptionWordsByPlatformRule) {
   }
 }
 
+// A directory that ends in a lone lead byte would take the backslash the
+// walk joins to it as its second byte; with lead bytes such a list is
+// refused like a wildcard, without them the byte is a character of its own.
+TEST_F(CommandLineTest, DirectoryEndingInALoneLeadByteIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    bool leadBytes;
+    bool refused;
+  };
+  const Case cases[] = {
+      {{"/m", "C:\\A\x83"}, true, true},       {{"/m", "C:\\A", "c:\\b\x83"}, true, true},
+      {{"/m", "C:\\A\x83;C:\\B"}, true, true}, {{"/m", "C:\x83"}, true, true},
+      {{"/m", "C:\\A\x83\x83"}, true, false},  // one character
+      {{"/m", "C:\\A\x83\\"}, true, false},    // 83h 5Ch is one character too
+      {{"/m", "C:\\A\x83"}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.leadBytes ? "lead bytes:" : "none:";
+    for (const std::string& arg : c.args) label += " " + arg;
+    SCOPED_TRACE(label);
+    volume().Reset();
+    Build(kTree);
+    if (c.leadBytes) volume().UseShiftJisLeadBytes();
+    std::vector<std::string> args{"zorv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunZorv(args);
+    EXPECT_EQ(volume().Describe(), kUnchanged);  // no such directory either way
+    EXPECT_EQ(r.status, 1);
+    if (c.refused) {
+      EXPECT_EQ(Utf8FromCp932(r.out), kFileNameInvalid);
+      EXPECT_EQ(volume().CallTexts({memvol::Service::kFindFirst}), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
 TEST_F(CommandLineTest, DriveNameMessageBytes) {
   RunResult r = RunZorv({"zorv", "/m"});
   EXPECT_EQ(r.out, Cp932FromUtf8(kDriveNameInvalid));
