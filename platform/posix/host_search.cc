@@ -142,6 +142,7 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     const char* name = at + 1;
     search->cursor += strlen(name) + 2;
     struct stat st;
+    int unknownMode = 0;
     if (type == kUnnamable) {
       record->attribute = 0;
       record->time = 0;
@@ -163,7 +164,16 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     } else {
       int fd = SearchFd(search);
       // Gone since the snapshot: nothing left to report.
-      if (fd < 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fd < 0) continue;
+      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        // There but out of reach (the directory lost its search permission):
+        // returned as the listing saw it, so the walk tries it and reports
+        // the failure where it happens.
+        st.st_mode = (type == DT_DIR ? S_IFDIR : S_IFREG) | S_IRWXU;
+        st.st_size = 0;
+        unknownMode = 1;
+      }
     }
     unsigned attr = type == kDotEntry ? kAttrDirectory : AttributesOf(st.st_mode, name);
     if ((attr & kAttrReadOnly) && HaveViews()) {
@@ -174,7 +184,7 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     }
     if (!WantedByMask(attr, mask)) continue;
     search->lastName = name;
-    search->lastModeKnown = type != kDotEntry;
+    search->lastModeKnown = type != kDotEntry && !unknownMode;
     search->lastMode = st.st_mode;
     record->attribute = static_cast<uint8_t>(attr);
     record->time = 0;

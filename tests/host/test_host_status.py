@@ -185,5 +185,31 @@ class TwoRunsTest(StatusTestCase):
             shown += chunk
 
 
+class PermissionLostDuringTheWalkTest(StatusTestCase):
+    def test_entries_that_can_no_longer_be_looked_at_are_failures(self):
+        # The first entry the search returns is read-only, so zorv stops at
+        # its question with the others listed but not yet looked at; then the
+        # directory loses its search permission, and none of them can go.
+        uid = spare_id()
+        for name in ["a", "b", "c", "d"]:
+            write_file(self.at_c("t", name))
+        order = [os.fsdecode(n) for n in os.listdir(self.at_c("t"))]
+        os.chmod(self.at_c("t", order[0]), 0o444)
+        self.give_to(uid)
+        command = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups",
+                   ZORV, "/r", "c:/t"]
+        run = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, cwd=self.c, env=zorv_env())
+        shown = TwoRunsTest.read_until(run.stdout.fileno(), "(Y/N/M/C)".encode())
+        os.chmod(self.at_c("t"), 0o600)
+        out, err = run.communicate(b"n", timeout=DEADLINE)
+        os.chmod(self.at_c("t"), 0o755)
+        self.assertEqual(sorted(os.listdir(self.at_c("t"))), sorted(os.fsencode(n) for n in order))
+        expected = "\n\aC:/T\\%s は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした" % order[0]
+        for name in order[1:]:
+            expected += "\n\aC:/T\\" + name + DELETE_FAILED
+        self.assertEqual((run.returncode, (shown + out).decode(), err), (1, expected, b""))
+
+
 if __name__ == "__main__":
     unittest.main()
