@@ -250,7 +250,9 @@ class TerminalTest(unittest.TestCase):
         keep = self.make_file("keep.txt")
         run = self.start("c:")
         run.wait_for("(Y/N)")
-        self.assertTrue(key_mode(run.settings()))
+        # The drive question is shown just before its key is read, which is
+        # when single-key mode begins.
+        run.wait_for_settings(key_mode)
         run.type("n")
         self.assertEqual(run.finish(), 0, run.screen())
         self.assertTrue(run.screen().endswith("(Y/N)n" + ABORTED), run.screen())
