@@ -237,10 +237,17 @@ def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEO
     return RunResult(status, output, log)
 
 
+KEYS_AFTER_SCRIPT = b"x" * 65536
+
+
 def run_zorv(exe, workdir, image, args, keys=b"", environment=None):
     """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:,
     after SET NAME=value for each of `environment`."""
     command = f"ZORV {args}" if args else "ZORV"
     setup = "".join(f"SET {name}={value}\n" for name, value in (environment or {}).items())
+    # DOSBox reports a redirected file as ready even at its end, and a read
+    # there returns whatever byte it had at hand, now and then a Q. So the
+    # script never ends: after its keys come keys that answer no question
+    # and do not quit, one for each poll of a long walk.
     return run_dos(workdir, image, setup + command + " < KEYS.TXT > OUT.TXT",
-                   {"ZORV.EXE": exe, "KEYS.TXT": keys})
+                   {"ZORV.EXE": exe, "KEYS.TXT": keys + KEYS_AFTER_SCRIPT})
