@@ -169,6 +169,9 @@ void RunContained(const std::vector<std::string>& args) {
     fprintf(stderr, "%s\n", violation.c_str());
     abort();
   }
+  // Nothing the input built stays held: with as many frees as mallocs,
+  // libFuzzer skips its own leak search of this large process.
+  volume.Reset();
 }
 
 }  // namespace fuzz

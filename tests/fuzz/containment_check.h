@@ -21,7 +21,7 @@ std::string CheckContainment(const memvol::MemoryVolume& before, const memvol::M
 
 // Runs zorv with `args` on the volume and aborts, naming the violation,
 // when CheckContainment or CheckStatus (tests/fuzz/status_check.h) finds
-// one.
+// one; then resets the volume.
 void RunContained(const std::vector<std::string>& args);
 
 }  // namespace fuzz
