@@ -42,9 +42,9 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
   const char* rest;
   Search* search = SearchHolding(path, &rest);
   if (search == nullptr) return -1;
-  int fd = SearchFd(search);
-  // The directory the search listed was replaced: what it held is gone.
+  // A directory the search listed that was replaced: what it held is gone.
   NoteFailure(ENOENT);
+  int fd = SearchFd(search);
   if (fd < 0) return 0;
   SplitPath names;
   if (!SplitComponents(rest, &names)) return 0;

@@ -162,12 +162,14 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
       st.st_mode = S_IFLNK | 0777;
       st.st_size = 0;
     } else {
+      // SearchFd notes why it has no descriptor.
       int fd = SearchFd(search);
-      // Gone since the snapshot: nothing left to report.
-      if (fd < 0) continue;
-      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) continue;
-        // There but out of reach (the directory lost its search permission):
+      int looked = fd >= 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (!looked) {
+        if (fd >= 0) NoteFailure(errno);
+        // Gone since the snapshot: nothing left to report.
+        if (LastFailureIsGone()) continue;
+        // There but out of reach (the directory lost its permissions):
         // returned as the listing saw it, so the walk tries it and reports
         // the failure where it happens.
         st.st_mode = (type == DT_DIR ? S_IFDIR : S_IFREG) | S_IRWXU;

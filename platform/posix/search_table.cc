@@ -1,5 +1,6 @@
 #include "platform/posix/search_table.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/posix/descriptors.h"
+#include "platform/posix/host_failure.h"
 #include "platform/posix/host_path.h"
 
 namespace {
@@ -231,14 +233,24 @@ size_t ScanStartBelowChain(const char* spec, size_t length) {
 static int ReopenByName(Search* search) {
   char name[kMaxNameLength + 1];
   size_t length = search->dirLength - search->nameStart;
-  if (length > static_cast<size_t>(kMaxNameLength)) return -1;
+  if (length > static_cast<size_t>(kMaxNameLength)) {
+    NoteFailure(ENOENT);
+    return -1;
+  }
   memcpy(name, chain + search->nameStart, length);
   name[length] = '\0';
   int fd = OpenDirectoryAt(search->parent->fd, name);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Not found, or no directory any more: replaced. Anything else (no
+    // permission) leaves the directory there, out of reach.
+    int replaced = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+    NoteFailure(replaced ? ENOENT : errno);
+    return -1;
+  }
   struct stat st;
   // Reopened by name: only the very directory the search listed will do.
   if (fstat(fd, &st) != 0 || st.st_dev != search->dev || st.st_ino != search->ino) {
+    NoteFailure(ENOENT);
     close(fd);
     return -1;
   }
@@ -253,7 +265,10 @@ int SearchFd(Search* search) {
   while (search->fd < 0) {
     Search* closed = search;
     for (;;) {
-      if (!ParentIsLive(closed)) return -1;
+      if (!ParentIsLive(closed)) {
+        NoteFailure(ENOENT);
+        return -1;
+      }
       if (closed->parent->fd >= 0) break;
       closed = closed->parent;
     }

@@ -80,7 +80,9 @@ Search* SearchHolding(const char* path, const char** rest);
 size_t ScanStartBelowChain(const char* spec, size_t length);
 
 // Returns the search's directory descriptor, reopening it by name through
-// its parents when it was given up; -1 when that directory was replaced.
+// its parents when it was given up; -1, with the reason noted, when it
+// cannot: ENOENT when that directory was replaced (gone), the system's
+// error when it is there but out of reach.
 int SearchFd(Search* search);
 
 // Hands `fd` (the search's open directory) to `search`, then fits the budget.

@@ -5,6 +5,7 @@ entries another process deleted first, which are no failure."""
 import os
 import pty
 import pwd
+import resource
 import select
 import subprocess
 import time
@@ -209,6 +210,43 @@ class PermissionLostDuringTheWalkTest(StatusTestCase):
         for name in order[1:]:
             expected += "\n\aC:/T\\" + name + DELETE_FAILED
         self.assertEqual((run.returncode, (shown + out).decode(), err), (1, expected, b""))
+
+
+    def test_a_directory_that_cannot_be_reopened_is_no_directory_gone(self):
+        # Twelve levels and a limit of 72 descriptors (eight for searches):
+        # the shallow searches give theirs up while zorv asks about the
+        # deepest file. Then t/a loses every permission, so its search can be
+        # reopened neither by name nor through "..", and whatever it had not
+        # yet returned stays. /s: no removal failure reports it instead.
+        uid = spare_id()
+        deepest = self.at_c("t", "a", *["l%d" % i for i in range(2, 14)])
+        write_file(os.path.join(deepest, b"ro"), mode=0o444)
+        level_a = self.at_c("t", "a")
+        # Files until the search of t/a returns one after the subdirectory.
+        count = 0
+        while os.listdir(level_a)[-1] == b"l2":
+            write_file(os.path.join(level_a, b"x%d" % count))
+            count += 1
+        after = os.listdir(level_a)
+        after = after[after.index(b"l2") + 1:]
+        self.give_to(uid)
+
+        def limit_descriptors():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (72, 72))
+
+        command = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups",
+                   ZORV, "/s", "c:/t"]
+        run = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, cwd=self.c, env=zorv_env(),
+                               preexec_fn=limit_descriptors)
+        TwoRunsTest.read_until(run.stdout.fileno(), "(Y/N/M/C)".encode())
+        os.chmod(level_a, 0)
+        out, err = run.communicate(b"y", timeout=DEADLINE)
+        os.chmod(level_a, 0o755)
+        self.assertEqual(run.returncode, 1, (out.decode(), err.decode()))
+        for name in after:
+            self.assertTrue(os.path.exists(os.path.join(level_a, name)), name)
+            self.assertIn("\n\aC:/T\\a\\" + os.fsdecode(name) + DELETE_FAILED, out.decode())
 
 
 if __name__ == "__main__":
