@@ -65,7 +65,8 @@ int FindNext(FindRecord* record);
 
 // Returns 0 and stores the attribute word in `attr`; nonzero, `attr`
 // untouched, on failure: kFileNotFound or kPathNotFound when `path` names
-// nothing (DOS: kept to any nonzero value).
+// nothing. DOS, where nothing else deletes during a run, returns 1 for
+// every failure.
 int GetAttributes(const char* path, unsigned* attr);
 
 // Returns 0 when the attributes were set. The directory and volume bits are
@@ -90,7 +91,7 @@ int LastFailure();
 // Why an entry stays though the user did not choose to keep it.
 const int kStayUnsearchable = 1;  // its directory could not be searched
 const int kStayNotRemoved = 2;    // the directory could not be removed
-const int kStayNotFound = 3;      // a listed directory does not exist
+const int kStayNotFound = 3;      // a listed directory does not exist (or searched nothing)
 const int kStayNotReached = 4;    // a listed directory the run ended before
 const int kStayUnnamable = 5;     // `path` holds a name no path can reach
 
