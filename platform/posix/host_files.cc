@@ -59,20 +59,18 @@ int GetAttributes(const char* path, unsigned* attr) {
 
 // Only the read-only bit can change: the hidden bit is the name, the others
 // are the entry's type. Clearing it, which the core does only to remove the
-// entry, changes zorv's view and no mode; writing it back ends that view.
-// Only a request to make a writable entry read-only changes its mode. A
-// root is outside every named tree.
+// entry, changes zorv's view and no mode; writing it back, which the core
+// does only after a removal failed, ends that view. No mode is ever
+// changed: one put back would change a file zorv never changed (it may have
+// become writable meanwhile, and have a name outside the tree). A root is
+// outside every named tree.
 static int SetReadOnly(const HostEntry& entry, int readOnly) {
   struct stat st, dir;
   if (StatEntry(entry, &st) != 0 || fstat(entry.dirFd, &dir) != 0) return 1;
   int isReadOnly = (AttributesOf(st.st_mode, "") & kAttrReadOnly) != 0;
-  if (!readOnly) {
-    if (isReadOnly) return ClearReadOnlyView(dir, entry.name, st);
-    ForgetView(dir, entry.name);
-    return 0;
-  }
-  if (ForgetView(dir, entry.name) || isReadOnly) return 0;
-  return SetOwnerWriteBit(entry.dirFd, entry.name, 1);
+  if (!readOnly && isReadOnly) return ClearReadOnlyView(dir, entry.name, st);
+  ForgetView(dir, entry.name);
+  return 0;
 }
 
 int SetAttributes(const char* path, unsigned attr) {

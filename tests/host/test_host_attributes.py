@@ -49,6 +49,33 @@ class HardLinkTest(DriveTestCase):
                 self.assertEqual(os.listdir(self.c), [])
                 self.assertOutsideIntact()
 
+    def test_a_failed_deletion_puts_no_mode_back(self):
+        # The user's read-only file, hard-linked into a directory of root's
+        # where the user cannot delete it. While zorv asks about it, the
+        # user makes it writable; after the failed deletion zorv must not
+        # make it read-only again: it never changed that mode.
+        user, = spare_ids(1)
+        os.chmod(self.root, 0o755)
+        os.chmod(self.c, 0o755)
+        mine = os.path.join(self.outside, "mine.txt")
+        write_file(mine, b"mine", 0o444)
+        os.chown(mine, user, user)
+        os.mkdir(self.at_c("t"))
+        os.link(mine, self.at_c("t", "link.txt"))
+        run = subprocess.Popen(as_user(user) + [ZORV, "c:\\t"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.c,
+                               env=zorv_env())
+        shown = b""
+        while "(Y/N/M/C)".encode() not in shown:
+            chunk = os.read(run.stdout.fileno(), 4096)
+            self.assertTrue(chunk, shown)
+            shown += chunk
+        os.chmod(mine, 0o644)
+        out, _ = run.communicate(b"y", timeout=300)
+        self.assertEqual(run.returncode, 1)
+        self.assertTrue((shown + out).decode().endswith("\n\aC:\\T\\link.txt" + DELETE_FAILED))
+        self.assertEqual(os.stat(mine).st_mode & 0o777, 0o644)
+
 
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
 class OrdinaryUserTest(DriveTestCase):
