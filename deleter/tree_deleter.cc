@@ -214,7 +214,7 @@ int TreeDeleter::ConfirmProtectedFile(const char* path, unsigned attr) {
       ProgramExit(0);
     default:
       WriteText(kStdout, kNotDeleted);
-      return 0;
+      return KeyInputEnded() ? -1 : 0;
   }
 }
 
@@ -223,9 +223,18 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
   // A subdirectory's own level is the deepest while it is left; a file's
   // holder is the deepest.
   int holder = LevelCount() - (isDirectory ? 2 : 1);
-  if (!isDirectory && !unconditional && !ConfirmProtectedFile(path, attr)) {
-    MarkLevel(holder, kKeptByChoice);
-    return;
+  if (!isDirectory && !unconditional) {
+    int verdict = ConfirmProtectedFile(path, attr);
+    if (verdict == 0) {
+      MarkLevel(holder, kKeptByChoice);
+      return;
+    }
+    if (verdict < 0) {
+      ReportStaying(kStayNoAnswer, path, 0);
+      failed = 1;
+      MarkLevel(holder, kReported);
+      return;
+    }
   }
   if ((attr & kAttrProtected) && SetAttributes(path, 0) != 0) {
     ReportPath(path, kAttributeChangeFailed);

@@ -47,7 +47,9 @@ class TreeDeleter : public TreeWalker {
 
  private:
   // Returns 1 when the file may go: asked and answered Y or M, or nothing
-  // to ask. The answer C ends the program.
+  // to ask; 0 when the answer keeps it; -1 when the end of input answered,
+  // which keeps it too but is nobody's choice. The answer C ends the
+  // program.
   int ConfirmProtectedFile(const char* path, unsigned attr);
   // Returns 1 when listed directory `index` names a drive root.
   int IsRootListed(int index) const { return rootListed[index]; }

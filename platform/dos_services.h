@@ -94,6 +94,7 @@ const int kStayNotRemoved = 2;    // the directory could not be removed
 const int kStayNotFound = 3;      // a listed directory does not exist (or searched nothing)
 const int kStayNotReached = 4;    // a listed directory the run ended before
 const int kStayUnnamable = 5;     // `path` holds a name no path can reach
+const int kStayNoAnswer = 6;      // its question was answered by the end of input
 
 // Says on standard error that `path` stays because of `cause` (a kStay
 // constant), with the system's text for `reason` (from LastFailure; 0 for
@@ -127,6 +128,11 @@ int ReadKey();
 
 // Returns the next key's character, echoed on the console.
 int ReadKeyEcho();
+
+// Returns nonzero when the last key read was no key at all but the end of
+// input (a pipe or file used up): what it answered was nobody's choice.
+// 0 where the end cannot be told from a key (DOS).
+int KeyInputEnded();
 
 const int kStdout = 1;
 const int kStderr = 2;

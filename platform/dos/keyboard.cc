@@ -16,6 +16,9 @@ int KeyWaiting() { return CallForAl(0x0B00) != 0; }
 
 int ReadKey() { return CallForAl(0x0800); }
 
+// A redirected file's end reads as a key like any other.
+int KeyInputEnded() { return 0; }
+
 int ReadKeyEcho() {
   // DOS echoes on standard output: the question still waiting in the
   // buffer must go out first.

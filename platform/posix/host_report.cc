@@ -25,6 +25,8 @@ static const char* CauseText(int cause) {
       return "前のディレクトリで処理が終わったため削除していません";
     case kStayUnnamable:
       return "パスで表せない名前の項目を削除できません";
+    case kStayNoAnswer:
+      return "入力が終わったため問い合わせに答えがなく、削除していません";
   }
   return "削除できません";
 }

@@ -16,6 +16,7 @@ static unsigned char pending[64];
 static size_t pendingStart = 0;
 static size_t pendingEnd = 0;
 static int endOfInput = 0;
+static int lastReadEnded = 0;
 
 // Reads what standard input has into `pending`, blocking until at least one
 // byte or the end. Returns nonzero when a byte is pending.
@@ -53,13 +54,19 @@ int KeyWaiting() {
 
 int ReadKey() {
   TerminalInit();
+  lastReadEnded = 0;
   if (pendingStart == pendingEnd) {
     // The question must be on screen (or in the pipe) before zorv waits.
     ConsoleFlush();
-    if (!FillPending()) return kEndOfInputKey;
+    if (!FillPending()) {
+      lastReadEnded = 1;
+      return kEndOfInputKey;
+    }
   }
   return pending[pendingStart++];
 }
+
+int KeyInputEnded() { return lastReadEnded; }
 
 int ReadKeyEcho() {
   int key = ReadKey();

@@ -97,8 +97,12 @@ class ShownNamesTest(unittest.TestCase):
         done = subprocess.run([ZORV, "c:\\D"], stdin=subprocess.DEVNULL, capture_output=True,
                               cwd=self.drive_c, timeout=DEADLINE,
                               env=dict(os.environ, LC_ALL="C.UTF-8"))
-        # The end of input answers no: each file is kept by that answer.
-        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        # The end of input answers no: each file stays, and standard error
+        # names each once, as safely shown as on standard output.
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.count(b"\nzorv: "), len(cases) + 1)
+        self.assertEqual(bytes(b for b in done.stderr if b < 0x20 or b == 0x7f),
+                         b"\n" * (len(cases) + 1))
         out = done.stdout
         # Every line is one question: its "\n\a" is the only control text.
         self.assertEqual(out.count(b"\n\a"), len(cases) + 1)

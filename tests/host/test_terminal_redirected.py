@@ -13,6 +13,7 @@ DEADLINE = 30
 PROMPT_END = "属性ですが削除しますか(Y/N/M/C)"
 NOT_DELETED = " 削除しませんでした"
 ABORTED = "\n処理を中断しました"
+NO_ANSWER = "入力が終わったため問い合わせに答えがなく、削除していません"
 
 
 def zorv_env(**settings):
@@ -55,7 +56,8 @@ class DriveTest(unittest.TestCase):
 class KeysFromInputTest(DriveTest):
     def test_end_of_input_answers_no(self):
         # At the end of input a question gets a byte that is no answer: the
-        # file stays, the drive question aborts, and nothing is echoed.
+        # file stays, the drive question aborts, and nothing is echoed. Nobody
+        # chose to keep the file, so the run says so and fails.
         kept = self.make_file("D/ro.txt", 0o444)
         for name, stdin in [("empty file", "file"), ("/dev/null", subprocess.DEVNULL)]:
             with self.subTest(input=name):
@@ -63,9 +65,8 @@ class KeysFromInputTest(DriveTest):
                     stdin = tempfile.TemporaryFile()
                     self.addCleanup(stdin.close)
                 status, out, err = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
-                # Answered no, as a key that is no Y, M or C would: kept by
-                # the answer, so no failure and nothing on standard error.
-                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(status, 1)
+                self.assertEqual(err.decode(), "\nzorv: C:\\D\\ro.txt: " + NO_ANSWER)
                 self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
                 self.assertTrue(os.path.exists(kept))
                 status, out, _ = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")

@@ -200,6 +200,7 @@ int NextKey(MemoryVolume& v) {
     v.TypeKeys(v.answers.front());
     v.answers.pop_front();
   }
+  v.lastReadPastScript = v.keys.empty();
   if (v.keys.empty()) {
     ++v.keyReadsPastScript;
     return memvol::kNoKey;
@@ -281,6 +282,8 @@ int ReadKeyEcho() {
   v.out += static_cast<char>(key);
   return Logged(Service::kReadKeyEcho, "", static_cast<unsigned>(key), key);
 }
+
+int KeyInputEnded() { return Volume().lastReadPastScript; }
 
 void WriteText(int stream, const char* text) {
   MemoryVolume& v = Volume();

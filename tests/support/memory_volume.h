@@ -222,6 +222,7 @@ class MemoryVolume {
   std::deque<unsigned char> keys;
   std::deque<std::string> answers;
   int keyReadsPastScript = 0;
+  bool lastReadPastScript = false;  // the script's end stands for the input's end
   std::string out;
   std::string err;
   std::vector<ServiceCall> calls;
