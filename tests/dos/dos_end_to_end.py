@@ -13,7 +13,6 @@ file; a key meant for a prompt follows one filler byte per fetch (".",
 DOSBox keeps returning its last byte.
 """
 
-import concurrent.futures
 import os
 import sys
 import tempfile
@@ -519,19 +518,8 @@ def main(argv):
     if not os.path.exists(exe):
         print(f"{exe} does not exist: build the zorv_dos target first", file=sys.stderr)
         return 1
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="zorv-dos-") as root:
-        workers = min(8, os.cpu_count() or 2)
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            futures = [pool.submit(run_case, exe, name, root) for name in names]
-            for future in concurrent.futures.as_completed(futures):
-                name, errors = future.result()
-                print(f"{'FAIL' if errors else 'ok  '} {name}")
-                for error in errors:
-                    print(f"    {error}")
-                failures += bool(errors)
-    print(f"{len(names) - failures} of {len(names)} DOS cases passed")
-    return 1 if failures else 0
+    return dosbox.run_cases(names, lambda name, root: run_case(exe, name, root), "zorv-dos-",
+                            "DOS", min(8, os.cpu_count() or 2))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ VER SET. Each refusal must print its one message, end with status 1 and
 leave the tree alone; DOS 3.0 itself must be accepted.
 """
 
-import concurrent.futures
 import os
 import sys
 import tempfile
@@ -80,18 +79,8 @@ def main(argv):
         if not os.path.exists(path):
             print(f"{path} does not exist: build it first", file=sys.stderr)
             return 1
-    failures = 0
-    with tempfile.TemporaryDirectory(prefix="zorv-refusals-") as root:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 2)) as pool:
-            futures = [pool.submit(run_case, programs, name, root) for name in names]
-            for future in concurrent.futures.as_completed(futures):
-                name, errors = future.result()
-                print(f"{'FAIL' if errors else 'ok  '} {name}")
-                for error in errors:
-                    print(f"    {error}")
-                failures += bool(errors)
-    print(f"{len(names) - failures} of {len(names)} refusal cases passed")
-    return 1 if failures else 0
+    return dosbox.run_cases(names, lambda name, root: run_case(programs, name, root),
+                            "zorv-refusals-", "refusal", min(6, os.cpu_count() or 2))
 
 
 if __name__ == "__main__":

@@ -5,9 +5,11 @@ host folder DOSBox mounts as C: with ZORV.EXE, the key file, the batch file
 that runs the program and records its exit status, and the output file.
 """
 
+import concurrent.futures
 import os
 import shutil
 import subprocess
+import tempfile
 
 # Tool -> the Debian package that provides it.
 REQUIRED_TOOLS = {
@@ -251,3 +253,22 @@ def run_zorv(exe, workdir, image, args, keys=b"", environment=None):
     # and do not quit, one for each poll of a long walk.
     return run_dos(workdir, image, setup + command + " < KEYS.TXT > OUT.TXT",
                    {"ZORV.EXE": exe, "KEYS.TXT": keys + KEYS_AFTER_SCRIPT})
+
+
+def run_cases(names, run_case, prefix, label, workers):
+    """Runs `run_case(name, root)` for every name, `workers` at a time, in
+    one temporary root named by `prefix`; prints each verdict and its
+    errors, then a count of the `label` cases that passed. Returns the exit
+    status: 1 when any case failed."""
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix=prefix) as root:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+            futures = [pool.submit(run_case, name, root) for name in names]
+            for future in concurrent.futures.as_completed(futures):
+                name, errors = future.result()
+                print(f"{'FAIL' if errors else 'ok  '} {name}")
+                for error in errors:
+                    print(f"    {error}")
+                failures += bool(errors)
+    print(f"{len(names) - failures} of {len(names)} {label} cases passed")
+    return 1 if failures else 0
