@@ -5,8 +5,8 @@
 
 #include "app/usage.h"
 #include "deleter/tree_deleter.h"
+#include "platform/characters.h"
 #include "platform/dos_services.h"
-#include "walker/name_bytes.h"
 #include "walker/owned_string.h"
 #include "walker/token_splitter.h"
 
@@ -46,22 +46,23 @@ static int HoldsWildcard(const char* list) {
   return 0;
 }
 
-// Returns 1 when a directory of `list` ends in a lead byte with no second
-// byte after it. The walk joins a backslash and a pattern to it, and the
-// lead byte would take that backslash as its second byte: the system would
-// read directory and pattern as one name in the directory above, and the
-// walk's paths would name entries there.
-static int EndsInLoneLeadByte(const char* list) {
-  LeadBytes lead;
+// Returns 1 when a directory of `list` could be read as more than one name:
+// it ends inside a character (the walk joins a backslash and a pattern to
+// it, and that backslash would become its last byte), or a byte that begins
+// no character stands before a backslash or a letter, which another reading
+// of that byte would take in. Any such reading could name an entry the user
+// never typed.
+static int ReadsTwoWays(const char* list) {
   TokenSplitter splitter(list, kListDelimiters);
   while (const char* token = splitter.Next()) {
-    if (EndAfter(&lead, 0, token, strlen(token)) & kEndsInLeadByte) return 1;
+    if (!ReadsOneWay(token)) return 1;
   }
   return 0;
 }
 
 int ZorvMain(int argc, char** argv) {
   if (argc < 2) ShowUsage(0);
+  if (CharacterSetRefused()) return 1;
   // Room for every argument with its ";": a list cut short could name a
   // different directory that exists.
   size_t listSize = 1;
@@ -80,8 +81,7 @@ int ZorvMain(int argc, char** argv) {
         strcat(dirList, argv[i]);
       }
     }
-    if (!deleter.SetPatterns(kDefaultPatterns) || HoldsWildcard(dirList) ||
-        EndsInLoneLeadByte(dirList)) {
+    if (!deleter.SetPatterns(kDefaultPatterns) || HoldsWildcard(dirList) || ReadsTwoWays(dirList)) {
       WriteText(kStdout, "\n\aファイル名の指定が不正です");
       status = 1;
     } else if (!deleter.SetDirectories(dirList)) {

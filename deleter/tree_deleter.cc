@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "deleter/messages.h"
-#include "walker/name_bytes.h"
+#include "platform/characters.h"
 #include "walker/owned_string.h"
 
 // Prints "\n\a<path><text>" on standard output.
@@ -26,9 +26,9 @@ const unsigned kUnsearchable = 0xC0;     // it could not be searched (pendingRea
 // A bare drive (C:) searches its root; any other spelling of a root (C:\.,
 // C:\TMP\..) counts only as the platform resolves it. A name that still
 // ends in a backslash is searched as it is and matches nothing.
-static int NamesDriveRoot(LeadBytes* lead, const char* dir) {
+static int NamesDriveRoot(const char* dir) {
   if (strlen(dir) == 2) return 1;
-  if (EndsWithBackslash(lead, dir)) return 0;
+  if (EndsWithBackslash(dir)) return 0;
   return IsDriveRoot(dir) != 0;
 }
 
@@ -47,7 +47,7 @@ int TreeDeleter::SetDirectories(const char* spec) {
   rootListed = reinterpret_cast<uint8_t*>(AllocateOrExit(dirCount > 0 ? dirCount : 1));
   memset(rootListed, 0, dirCount);
   for (int i = 0; i < dirCount; ++i) {
-    if (!NamesDriveRoot(&leadBytes, dirs[i])) continue;
+    if (!NamesDriveRoot(dirs[i])) continue;
     rootListed[i] = 1;
     ReportDrive(dirs[i]);
     WriteText(kStdout, kDriveQuestionStart);

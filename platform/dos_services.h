@@ -109,9 +109,20 @@ void ReportDrive(const char* path);
 // of a drive (DOS: function 60h gives "X:\").
 int IsDriveRoot(const char* path);
 
-// Returns nonzero when `byte` begins a double-byte character in the
-// active code page (DOS: the lead-byte table of function 6300h).
-int IsLeadByte(unsigned char byte);
+// What the platform's character set makes of the bytes at `text` (not at
+// its NUL), looking no further than the NUL: the length in bytes of the
+// whole character they begin, kPartialChar when the NUL comes before that
+// character ends, kInvalidChar when the first byte begins no character.
+// DOS: a lead byte of the 6300h table and the byte after it are one
+// character. platform/characters.h builds every name rule on this.
+int MeasureChar(const char* text);
+const int kPartialChar = 0;
+const int kInvalidChar = -1;
+
+// Returns nonzero, after saying why on standard error, when names cannot be
+// read in the platform's character set at all (a host locale whose encoding
+// keeps state between characters). DOS: 0.
+int CharacterSetRefused();
 
 // Returns nonzero when a word longer than "/" and one character that
 // begins with "/" is refused rather than read as an option: on the host it

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "walker/name_bytes.h"
+#include "platform/characters.h"
 
 DirFinder::DirFinder(unsigned attributes, const char* pattern)
     : pattern(pattern), attributes(static_cast<uint16_t>(attributes)), endResult(0) {}

@@ -23,7 +23,7 @@ int TreeWalker::SetPatterns(const char* spec) {
     if (token == nullptr) break;
     if ((strcmp(token, "*") == 0 || strcmp(token, "*.*") == 0) && RefuseMatchAll()) return 0;
     if (strlen(token) > static_cast<size_t>(kMaxPatternLength)) return 0;
-    RaiseAsciiLetters(&leadBytes, token);
+    RaiseAsciiLetters(token);
     patterns[patternCount] = CopyString(token);
     ++patternCount;
   }
@@ -48,8 +48,8 @@ int TreeWalker::SetDirectories(const char* spec) {
   while (dirCount < count) {
     char* token = splitter.Next();
     if (token[1] != ':') return 0;
-    if (EndsWithBackslash(&leadBytes, token)) token[strlen(token) - 1] = '\0';
-    RaiseAsciiLetters(&leadBytes, token);
+    if (EndsWithBackslash(token)) token[strlen(token) - 1] = '\0';
+    RaiseAsciiLetters(token);
     dirs[dirCount] = CopyString(token);
     ++dirCount;
   }
@@ -88,9 +88,8 @@ static uint32_t LevelLength(size_t length) {
 }
 
 void TreeWalker::OpenLevel(size_t parentLength) {
-  const char* name = path.Text() + parentLength;
   unsigned end = (levels.At(levels.Depth() - 1)->flags & kLevelEndBits) >> kLevelEndShift;
-  end = EndAfter(&leadBytes, end, name, path.Length() - parentLength);
+  end = EndAfter(end, path.Text(), parentLength);
   WalkLevel* level = levels.Push();
   level->pathLength = LevelLength(path.Length());
   level->flags = static_cast<uint8_t>(end << kLevelEndShift);
@@ -111,7 +110,7 @@ unsigned TreeWalker::Walk(const char* dir) {
   path.Append(dir, dirLength);
   WalkLevel* first = levels.Push();
   first->pathLength = LevelLength(dirLength);
-  first->flags = static_cast<uint8_t>(EndAfter(&leadBytes, 0, dir, dirLength) << kLevelEndShift);
+  first->flags = static_cast<uint8_t>(EndAfter(0, dir, 0) << kLevelEndShift);
   DirFinder finder(kSearchAttributes, "*.*");
   for (;;) {
     int deepest = levels.Depth() - 1;

@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #include "platform/dos_services.h"
-#include "walker/name_bytes.h"
+#include "platform/characters.h"
 #include "walker/path_buffer.h"
 #include "walker/walk_stack.h"
 
@@ -72,7 +72,6 @@ class TreeWalker {
   int dirCount;
   char* patterns[kMaxPatterns];
   int16_t patternCount;
-  LeadBytes leadBytes;
 
  private:
   TreeWalker(const TreeWalker&) = delete;

@@ -14,7 +14,7 @@ const size_t kSearchStateSize = offsetof(FindRecord, name);
 
 // Bits of WalkLevel::flags the walker keeps for itself.
 const uint8_t kLevelSearching = 0x01;  // FindFirst has been made
-const uint8_t kLevelEndBits = 0x06;    // how the level's path ends (name_bytes' bits, shifted)
+const uint8_t kLevelEndBits = 0x06;    // how the level's path ends (EndAfter's bits, shifted)
 const int kLevelEndShift = 1;
 // Bits a walker subclass may keep per level (TreeWalker::LevelMarks); the
 // walker starts them at 0 and never reads them.

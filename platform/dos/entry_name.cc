@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "platform/characters.h"
 #include "platform/dos_services.h"
 
 namespace {
@@ -56,25 +57,25 @@ int NamesItsEntry(const char* name, unsigned attributes) {
   unsigned base = 0;
   unsigned extension = 0;
   int dotSeen = 0;
-  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at != 0; ++at) {
-    unsigned width = 1;
-    if (*at == '.') {
+  for (const char* at = name; *at != '\0';) {
+    int width = MeasureChar(at);
+    // A lead byte at the end would pair with the joining backslash.
+    if (width == kPartialChar || width == kInvalidChar) return 0;
+    unsigned char byte = static_cast<unsigned char>(*at);
+    if (width == 1 && byte == '.') {
       if (dotSeen) return 0;  // a second dot: DOS would cut the name there
       dotSeen = 1;
+      ++at;
       continue;
     }
-    if (IsLeadByte(*at)) {
-      if (!IsSecondByte(at[1])) return 0;
-      width = 2;
-      ++at;
-    } else if (EndsOrChangesName(*at)) {
+    if (width == 1 ? EndsOrChangesName(byte) : !IsSecondByte(static_cast<unsigned char>(at[1])))
       return 0;
-    }
     if (dotSeen) {
-      extension += width;
+      extension += static_cast<unsigned>(width);
     } else {
-      base += width;
+      base += static_cast<unsigned>(width);
     }
+    at += width;
   }
   // "A." reads as A, and longer parts are cut to 8.3: another entry each.
   if (base > kBaseLength || extension > kExtensionLength) return 0;

@@ -1,24 +1,17 @@
 // Double-byte lead bytes from function 6300h. DOS keeps the range table in
 // its own memory (DS:SI, pairs of first and last byte ending in 0,0); it is
-// copied once into a near table, so the walker's per-byte checks cost no
-// far reads.
+// copied once into a near bit table, so the per-character checks of every
+// name cost no far reads and no range scan.
 #include <stdint.h>
 
+#include "platform/characters.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 
 namespace {
 
-// CP932 has two ranges; room for a few more keeps odd code pages whole.
-const int kMaxRanges = 8;
-
-struct LeadRange {
-  uint8_t first;
-  uint8_t last;
-};
-
-LeadRange ranges[kMaxRanges];
-int rangeCount;
+// Bit b set: byte b begins a double-byte character.
+uint8_t leadBits[32];
 
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
   uint8_t value;
@@ -49,21 +42,21 @@ void LoadLeadBytes() {
       : "a"(static_cast<uint16_t>(0x6300)),
         "S"(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kNoRanges)))
       : "memory", "cc");
-  rangeCount = 0;
   if ((status & 0xFF) == 0xFF) return;  // AL=FFh: not supported
-  for (int i = 0; i < kMaxRanges; ++i) {
-    uint8_t first = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * i));
-    uint8_t last = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * i + 1));
+  // A damaged table could run on; real code pages have a few ranges.
+  for (uint16_t pair = 0; pair < 16; ++pair) {
+    uint8_t first = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * pair));
+    uint8_t last = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * pair + 1));
     if (first == 0 && last == 0) break;
-    ranges[rangeCount].first = first;
-    ranges[rangeCount].last = last;
-    ++rangeCount;
+    for (unsigned byte = first; byte <= last; ++byte) {
+      leadBits[byte >> 3] = static_cast<uint8_t>(leadBits[byte >> 3] | 1 << (byte & 7));
+    }
   }
 }
 
-int IsLeadByte(unsigned char byte) {
-  for (int i = 0; i < rangeCount; ++i) {
-    if (byte >= ranges[i].first && byte <= ranges[i].last) return 1;
-  }
-  return 0;
+int MeasureChar(const char* text) {
+  unsigned char byte = static_cast<unsigned char>(text[0]);
+  return MeasureByLeadByte((leadBits[byte >> 3] >> (byte & 7)) & 1, text);
 }
+
+int CharacterSetRefused() { return 0; }

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/characters.h"
 #include "platform/dos_services.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/double_byte.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/mounts.h"
 
@@ -18,7 +18,7 @@
 // NUL. The second byte of a double-byte character (表 is 95h 5Ch) is never
 // a separator; a "/" after a lead byte always is.
 static const char* ComponentEnd(const char* p) {
-  while (*p != '\0' && !IsSeparator(*p)) p += HostCharLength(p);
+  while (*p != '\0' && !(IsSeparator(*p) && IsAsciiChar(p))) p += CharLength(p);
   return p;
 }
 
@@ -75,34 +75,6 @@ int HasDotComponent(const char* text) {
   return 0;
 }
 
-static char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// Byte equality with ASCII letters folded; other bytes (UTF-8, Shift-JIS)
-// must match exactly, whatever the locale.
-static int EqualsIgnoringAsciiCase(const char* a, const char* b) {
-  while (*a != '\0' && *b != '\0') {
-    if (HostCharLength(a) == 2) {
-      // A double-byte character matches byte for byte: its second byte may
-      // look like a letter (ツ is 83h 63h, イ 83h 43h).
-      if (a[0] != b[0] || a[1] != b[1]) return 0;
-      a += 2;
-      b += 2;
-      continue;
-    }
-    if (FoldAscii(*a) != FoldAscii(*b)) return 0;
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
-static int HasByteIn(const char* name, char low, char high) {
-  for (; *name != '\0'; ++name) {
-    if (*name >= low && *name <= high) return 1;
-  }
-  return 0;
-}
-
 // Counts the entries of `dirFd` equal to `name` ignoring ASCII case and
 // copies the first into `actual`. Returns the count, or -1 on a read error.
 static int CountCaseMatches(int dirFd, const char* name, char* actual) {
@@ -132,8 +104,11 @@ int MatchName(int dirFd, const char* name, char* actual) {
     NoteFailure(ENOENT);
     return 0;
   }
-  int hasLower = HasByteIn(name, 'a', 'z');
-  if (!hasLower && !HasByteIn(name, 'A', 'Z')) {
+  // Only letters that are characters of their own: a second byte that
+  // looks like one (ツ is 83h 63h) makes no name lower case.
+  unsigned cases = AsciiLetterCases(name);
+  int hasLower = (cases & kHasLowerCase) != 0;
+  if (cases == 0) {
     // No letters: case cannot make two names alike.
     strcpy(actual, name);
     return 1;

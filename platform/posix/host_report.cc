@@ -12,6 +12,7 @@
 #include "platform/posix/console_stream.h"
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_failure.h"
+#include "platform/posix/host_report.h"
 
 static const char* CauseText(int cause) {
   switch (cause) {
@@ -86,4 +87,13 @@ void ReportDrive(const char* path) {
   WriteText(kStderr, " は ");
   WritePath(kStderr, dir);
   WriteText(kStderr, " です");
+}
+
+// Said once, before anything is read as a name.
+void ReportStatefulCharset(const char* charset) {
+  WriteText(kStderr, "\nzorv: ロケールの文字コード ");
+  WritePath(kStderr, charset);
+  WriteText(kStderr,
+            " はシフト状態を持つため、名前を正しく読めません。"
+            "UTF-8 か Shift-JIS のロケールで実行してください");
 }

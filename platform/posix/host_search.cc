@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/characters.h"
 #include "platform/dos_services.h"
 #include "platform/posix/attribute_views.h"
 #include "platform/posix/descriptors.h"
-#include "platform/posix/double_byte.h"
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
@@ -212,7 +212,7 @@ static void StoreMask(FindRecord* record, unsigned mask) {
 // rescan of the whole path).
 static size_t PatternStart(const char* spec, size_t from) {
   size_t split = 2;
-  for (size_t at = from; spec[at] != '\0'; at += HostCharLength(spec + at)) {
+  for (size_t at = from; spec[at] != '\0'; at += CharLength(spec + at)) {
     if (IsSeparator(spec[at])) split = at + 1;
   }
   return split;

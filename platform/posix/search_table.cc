@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/characters.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/host_path.h"
@@ -126,8 +127,10 @@ Search* AddSearch(const char* dir, size_t dirLength, size_t shared) {
   }
   if (search->inChain) chain[dirLength] = '\0';
   search->dirLength = dirLength;
-  search->leadMayPair = dirLength > 2 && dir[dirLength] != '\\' &&
-                        IsLeadByte(static_cast<unsigned char>(dir[dirLength - 1]));
+  // A backslash ended the directory as a character of its own; only a "/"
+  // can follow a character that a backslash would not.
+  search->leadMayPair =
+      dirLength > 2 && dir[dirLength] == '/' && PairsWithBackslash(dir, dirLength);
   search->fd = -1;
   search->serial = nextSerial++;
   if (nextSerial == 0) nextSerial = 1;

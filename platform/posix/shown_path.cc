@@ -5,10 +5,10 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "platform/characters.h"
 #include "platform/dos_services.h"
 #include "platform/posix/console_locale.h"
 #include "platform/posix/console_stream.h"
-#include "platform/posix/double_byte.h"
 
 namespace {
 
@@ -97,12 +97,13 @@ void AppendUtf8(int stream, const char* path, int askLocale) {
 // after it on screen, so it is shown as "?".
 void AppendShiftJis(int stream, const char* path) {
   for (const char* at = path; *at != '\0';) {
-    size_t length = HostCharLength(at);
+    int length = MeasureChar(at);
     unsigned char byte = static_cast<unsigned char>(*at);
-    if (length == 2) {
-      ConsoleAppend(stream, at, 2);
-    } else if (IsLeadByte(byte)) {
+    if (length >= 2) {
+      ConsoleAppend(stream, at, static_cast<size_t>(length));
+    } else if (length != 1) {
       AppendReplacement(stream);
+      length = 1;
     } else if (IsAsciiControl(byte)) {
       AppendControl(stream, byte);
     } else {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/characters.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos_services.h"
 #include "tests/support/memory_volume.h"
@@ -262,7 +263,13 @@ int IsDriveRoot(const char* path) {
   return Logged(Service::kIsDriveRoot, path, 0, id >= 0 && v.nodes[id].parent < 0);
 }
 
-int IsLeadByte(unsigned char byte) { return Volume().IsLead(byte); }
+int MeasureChar(const char* text) {
+  return MeasureByLeadByte(Volume().IsLead(static_cast<unsigned char>(text[0])), text);
+}
+
+// The volume models DOS, whose code pages are all read one character at a
+// time.
+int CharacterSetRefused() { return 0; }
 
 int LongOptionWordsRefused() { return Volume().RefusesLongOptionWords(); }
 
