@@ -64,6 +64,38 @@ def _find_shift_jis():
         built.stderr.strip() or "status %d" % built.returncode)
 
 
+# Locales the name tests run in that a machine rarely has: (source, charmap).
+PRIVATE_LOCALES = {
+    "ja_JP.SJIS": ("ja_JP", "SHIFT_JIS"),
+    "zh_TW.BIG5": ("zh_TW", "BIG5"),
+    "zh_CN.GBK": ("zh_CN", "GBK"),
+    "ko_KR.JOHAB": ("ko_KR", "JOHAB"),
+}
+_private_folder = []
+
+
+def private_locale(name):
+    """Returns the environment settings for locale `name`: C and C.UTF-8 as
+    the system has them, the others of PRIVATE_LOCALES built once per
+    process in a private LOCPATH. Fails the test when one cannot be built."""
+    if name not in PRIVATE_LOCALES:
+        return {"LC_ALL": name}
+    if not _private_folder:
+        folder = tempfile.mkdtemp(prefix="zorv-locales-")
+        atexit.register(shutil.rmtree, folder, True)
+        _private_folder.append(folder)
+    folder = _private_folder[0]
+    settings = {"LOCPATH": folder, "LC_ALL": name}
+    source, charmap = PRIVATE_LOCALES[name]
+    if not os.path.isdir(os.path.join(folder, name)):
+        built = subprocess.run(["localedef", "-i", source, "-f", charmap, "--no-warnings=ascii",
+                                os.path.join(folder, name)], capture_output=True, text=True)
+        if _charmap(settings) != charmap:
+            raise AssertionError("cannot build the locale %s (install the Debian package locales): %s"
+                                 % (name, built.stderr.strip() or "status %d" % built.returncode))
+    return settings
+
+
 def tree_state(top):
     """Every entry below `top` (bytes paths) as {relative: (kind, mode, content)},
     links not followed, so a changed mode bit or a lost file shows."""
