@@ -171,7 +171,19 @@ void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
     RemoveEntry(path, entry, 1);
   } else {
     int level = LevelCount() - 1;
-    MarkLevel(level - 1, DirectoryStays(path, LevelMarks(level), 1, 0));
+    unsigned marks = LevelMarks(level);
+    if ((marks & kSearchOutcome) == kMissing) {
+      // Its parent's search returned it, its own search found no such
+      // directory: gone since, or there and out of the search's reach (a
+      // directory DOS cannot enter). Only what is gone stays by nobody's
+      // failure; /s keeps what it was asked to keep, not what it could not
+      // reach.
+      unsigned attr = 0;
+      int result = GetAttributes(path, &attr);
+      if (result == kFileNotFound || result == kPathNotFound) return;
+      marks = (marks & ~kSearchOutcome) | kUnsearchable;
+    }
+    MarkLevel(level - 1, DirectoryStays(path, marks, 1, 0));
   }
 }
 

@@ -387,11 +387,11 @@ std::vector<std::string> MemoryVolume::CallTexts(const std::vector<Service>& ser
   return texts;
 }
 
-void MemoryVolume::FailOn(Service service, const std::string& path) {
-  faults.push_back(Fault{service, false, Upper(path)});
+void MemoryVolume::FailOn(Service service, const std::string& path, int error) {
+  faults.push_back(Fault{service, false, error, Upper(path)});
 }
 
-void MemoryVolume::FailAll(Service service) { faults.push_back(Fault{service, true, ""}); }
+void MemoryVolume::FailAll(Service service) { faults.push_back(Fault{service, true, 0, ""}); }
 
 bool MemoryVolume::Faulted(Service service, const std::string& path) const {
   for (const Fault& fault : faults) {
@@ -399,6 +399,14 @@ bool MemoryVolume::Faulted(Service service, const std::string& path) const {
     if (fault.everyPath || fault.path == Upper(path)) return true;
   }
   return false;
+}
+
+int MemoryVolume::FaultError(Service service, const std::string& path) const {
+  for (const Fault& fault : faults) {
+    if (fault.service != service) continue;
+    if (fault.everyPath || fault.path == Upper(path)) return fault.error;
+  }
+  return 0;
 }
 
 void MemoryVolume::Log(Service service, const std::string& path, unsigned value, int result) {

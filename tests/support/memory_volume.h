@@ -149,8 +149,8 @@ class MemoryVolume {
 
   // Makes `service` fail for `path` (compared without regard to ASCII
   // case; for FindFirst and FindNext the search spec, X:\DIR\*.*), with
-  // access denied (FindNext: no more files).
-  void FailOn(Service service, const std::string& path);
+  // access denied (FindNext: no more files) or, for FindFirst, `error`.
+  void FailOn(Service service, const std::string& path, int error = 0);
   // Makes every call of `service` fail.
   void FailAll(Service service);
   // Makes the `index`-th allocation (from 0) of the next armed run fail,
@@ -179,6 +179,8 @@ class MemoryVolume {
   bool RefusesLongOptionWords() const { return refuseLongOptionWords; }
   // Returns true when a fault was injected for this call.
   bool Faulted(Service service, const std::string& path) const;
+  // Returns the error a fault injected for this call names, or 0.
+  int FaultError(Service service, const std::string& path) const;
   void Log(Service service, const std::string& path, unsigned value, int result);
 
   // Returns the name with ASCII letters raised, second bytes untouched.
@@ -232,6 +234,7 @@ class MemoryVolume {
   struct Fault {
     Service service;
     bool everyPath;
+    int error;  // 0: the service's usual failure
     std::string path;
   };
   std::vector<Fault> faults;

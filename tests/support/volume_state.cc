@@ -11,7 +11,7 @@ static_assert(sizeof(MemoryVolume::Node) == 72, "carry the new Node member in vo
 static_assert(sizeof(MemoryVolume::Search) == 80, "carry the new Search member in volume_state.cc");
 static_assert(sizeof(ServiceCall) == 48, "carry the new ServiceCall member in volume_state.cc");
 static_assert(sizeof(StayReport) == 48, "carry the new StayReport member in volume_state.cc");
-static_assert(sizeof(MemoryVolume::Fault) == 40, "carry the new Fault member in volume_state.cc");
+static_assert(sizeof(MemoryVolume::Fault) == 48, "carry the new Fault member in volume_state.cc");
 static_assert(sizeof(MemoryVolume) == 856, "carry the new MemoryVolume member in volume_state.cc");
 
 class Writer {
@@ -120,6 +120,7 @@ std::string SaveVolumeState(const MemoryVolume& v) {
   for (const MemoryVolume::Fault& fault : v.faults) {
     w.Number(static_cast<int64_t>(fault.service));
     w.Number(fault.everyPath);
+    w.Number(fault.error);
     w.Text(fault.path);
   }
   w.Number(v.failAllocationFrom);
@@ -182,6 +183,7 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
     MemoryVolume::Fault fault;
     fault.service = static_cast<Service>(r.Number());
     fault.everyPath = r.Number() != 0;
+    fault.error = static_cast<int>(r.Number());
     fault.path = r.Text();
     v.faults.push_back(fault);
   }

@@ -15,9 +15,12 @@ using Strings = std::vector<std::string>;
 
 const int kAccessDenied = 5;  // the volume's result for an injected fault
 
+const int kPathNotFound = 3;  // DOSBox's answer for a directory it cannot enter
+
 struct Fault {
   Service service;
   const char* path;
+  int error = 0;  // the volume's usual failure
 };
 
 struct StatusCase {
@@ -111,6 +114,24 @@ TEST_F(ExitStatusTest, StatusAndReports) {
        1,
        {{kStayUnsearchable, "C:\\A\\D", kAccessDenied}},
        "C:\\\nC:\\A\\\nC:\\A\\D\\\nC:\\A\\D\\G\nC:\\B\\\nC:\\B\\H\n"},
+      // Returned by its parent's search, not found by its own: it is there
+      // (GetAttributes finds it), so /s did not keep it by choice.
+      {"subdirectory that cannot be entered, under /s",
+       {"/m", "/s", "C:\\A"},
+       kTree,
+       {{Service::kFindFirst, "C:\\A\\D\\*.*", kPathNotFound}},
+       "",
+       1,
+       {{kStayUnsearchable, "C:\\A\\D", kPathNotFound}},
+       "C:\\\nC:\\A\\\nC:\\A\\D\\\nC:\\A\\D\\G\nC:\\B\\\nC:\\B\\H\n"},
+      {"subdirectory that cannot be entered, under /s /r",
+       {"/m", "/s", "/r", "C:\\A"},
+       kTree,
+       {{Service::kFindFirst, "C:\\A\\D\\*.*", kPathNotFound}},
+       "",
+       1,
+       {{kStayUnsearchable, "C:\\A\\D", kPathNotFound}},
+       "C:\\\nC:\\A\\\nC:\\A\\D\\\nC:\\A\\D\\G\nC:\\B\\\nC:\\B\\H\n"},
       // Unsearchable but empty: it goes, so nothing stays to report.
       {"unsearchable empty subdirectory",
        {"/m", "C:\\A"},
@@ -180,8 +201,14 @@ TEST_F(ExitStatusTest, StatusAndReports) {
       // The run ends there, whatever ended it; what it never reached is
       // named, one report each.
       // Searched as it is, it matches nothing: no directory was emptied.
-      {"doubled backslash under /r", {"/m", "/r", "C:\\\\"}, kTree, {}, "", 1,
-       {{kStayNotFound, "C:\\", 0}}, nullptr},
+      {"doubled backslash under /r",
+       {"/m", "/r", "C:\\\\"},
+       kTree,
+       {},
+       "",
+       1,
+       {{kStayNotFound, "C:\\", 0}},
+       nullptr},
       {"missing listed directory ends the run",
        {"/m", "C:\\NONE", "C:\\B", "C:\\A"},
        kTree,
@@ -229,7 +256,7 @@ TEST_F(ExitStatusTest, StatusAndReports) {
     SCOPED_TRACE(c.label);
     volume().Reset();
     Build(c.tree);
-    for (const Fault& fault : c.faults) volume().FailOn(fault.service, fault.path);
+    for (const Fault& fault : c.faults) volume().FailOn(fault.service, fault.path, fault.error);
     volume().AnswerKeys(c.answers);
     Strings args{"zorv"};
     args.insert(args.end(), c.args.begin(), c.args.end());
