@@ -46,16 +46,19 @@ static int HoldsWildcard(const char* list) {
   return 0;
 }
 
-// Returns 1 when a directory of `list` could be read as more than one name:
-// it ends inside a character (the walk joins a backslash and a pattern to
-// it, and that backslash would become its last byte), or a byte that begins
-// no character stands before a backslash or a letter, which another reading
-// of that byte would take in. Any such reading could name an entry the user
-// never typed.
+// Returns 1 when a directory of `list` could be read as another name: it
+// ends inside a character (the walk joins a backslash and a pattern to it,
+// and that backslash would become its last byte), a byte that begins no
+// character stands before a backslash or a letter, which another reading
+// of that byte would take in, or the platform would cut a component of it
+// (DOS: to 8.3). Any such reading could name an entry the user never typed.
 static int ReadsTwoWays(const char* list) {
   TokenSplitter splitter(list, kListDelimiters);
   while (const char* token = splitter.Next()) {
     if (!ReadsOneWay(token)) return 1;
+    // A component the platform would cut names another entry; a token
+    // without its drive colon is refused as a bad drive instead.
+    if (token[0] != '\0' && token[1] == ':' && !ComponentsFit(token)) return 1;
   }
   return 0;
 }

@@ -130,6 +130,13 @@ int CharacterSetRefused();
 // the character after the "/" counts (DOS: /mq is /m).
 int LongOptionWordsRefused();
 
+// Returns nonzero when the platform's paths hold every component of the
+// typed directory `path` ("X:" first) as it is spelt. DOS cuts a
+// component to eight bytes before its dot and three after it, and at a
+// second dot, so a longer one would name another entry; the host keeps
+// long names.
+int ComponentsFit(const char* path);
+
 // Returns nonzero when a key is waiting. Never blocks.
 int KeyWaiting();
 

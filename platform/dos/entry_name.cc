@@ -77,7 +77,35 @@ int NamesItsEntry(const char* name, unsigned attributes) {
     }
     at += width;
   }
-  // "A." reads as A, and longer parts are cut to 8.3: another entry each.
-  if (base > kBaseLength || extension > kExtensionLength) return 0;
-  return !dotSeen || extension > 0;
+  // Longer parts are cut to 8.3: another entry each. A single dot at the
+  // end is how DOSBox returns an entry without an extension on an image;
+  // joined as it came, it names that entry, as DOS reads "A." as A.
+  return base <= kBaseLength && extension <= kExtensionLength;
+}
+
+int FitsEightDotThree(const char* path) {
+  unsigned base = 0;
+  unsigned extension = 0;
+  unsigned dots = 0;
+  for (const char* at = path + 2;;) {
+    int separator = *at == '\0' || ((*at == '\\' || *at == '/') && IsAsciiChar(at));
+    if (separator) {
+      // "." and ".." are the only components made of dots.
+      int dotName = base == 0 && extension == 0 && dots <= 2;
+      if (!dotName && (dots > 1 || base > kBaseLength || extension > kExtensionLength)) return 0;
+      if (*at == '\0') return 1;
+      base = extension = dots = 0;
+      ++at;
+      continue;
+    }
+    size_t width = CharLength(at);
+    if (width == 1 && *at == '.') {
+      ++dots;
+    } else if (dots > 0) {
+      extension += static_cast<unsigned>(width);
+    } else {
+      base += static_cast<unsigned>(width);
+    }
+    at += width;
+  }
 }

@@ -15,4 +15,10 @@
 // every other name.
 int NamesItsEntry(const char* name, unsigned attributes);
 
+// Returns 1 when every component of `path` ("X:" first, \ or / between
+// components) fits 8.3 as it is typed: "." and "..", or at most eight
+// bytes, one dot and at most three bytes (a double-byte character counts
+// as two bytes).
+int FitsEightDotThree(const char* path);
+
 #endif  // ZORV_PLATFORM_DOS_ENTRY_NAME_H_

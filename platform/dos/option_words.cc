@@ -1,4 +1,7 @@
+#include "platform/dos/entry_name.h"
 #include "platform/dos_services.h"
 
 // DOS has always read only the character after the "/": /mq is /m.
 int LongOptionWordsRefused() { return 0; }
+
+int ComponentsFit(const char* path) { return FitsEightDotThree(path); }

@@ -181,6 +181,43 @@ def keep_structure_and_top(check):
 
 
 @case
+def keep_structure_over_a_directory_dos_cannot_enter(check):
+    # /s keeps directories, not what it cannot reach: HIDDIR's search fails
+    # (DOSBox cannot enter a hidden directory on an image), its file stays,
+    # and that is a failure, as without /s.
+    check.tree({"T\\": "", "T\\A.TXT": "", "T\\HIDDIR\\": "", "T\\HIDDIR\\IN.TXT": "",
+                **SIBLING})
+    check.image.set_attributes("T\\HIDDIR", "H")
+    check.run("/m /s D:\\T")
+    check.expect_status(1)
+    check.expect_output(b"")
+    check.expect_entries({"T": "D", "T\\HIDDIR": "DH", "T\\HIDDIR\\IN.TXT": "A",
+                          **SIBLING_LEFT})
+
+
+@case
+def files_without_an_extension(check):
+    # DOSBox returns README as "README." from an image; that name reaches
+    # README and nothing else.
+    check.tree({"T\\": "", "T\\README": "", "T\\SUB\\": "", "T\\SUB\\MAKEFILE": "",
+                "T\\SUB\\A.TXT": "", **SIBLING})
+    check.run("/m D:\\T")
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_entries(SIBLING_LEFT)
+
+
+@case
+def read_only_file_without_an_extension_is_asked_about(check):
+    check.tree({"T\\": "", "T\\README": "R", **SIBLING})
+    # Polls before ".", ".." and README, then its answer.
+    check.run("D:\\T", keys=b"xxxY")
+    check.expect_status(0)
+    check.expect_output(prompt("D:\\T\\README.", "ReadOnly "))
+    check.expect_entries(SIBLING_LEFT)
+
+
+@case
 def read_only_declined_then_accepted(check):
     check.tree({"T\\": "", "T\\A.TXT": "R", "T\\B.TXT": "R", **SIBLING})
     # Polls before ".", ".." and A.TXT, then A's answer; a poll, B's answer.
@@ -289,6 +326,25 @@ def bad_drive_name(args):
         check.expect_output(BAD_DRIVE)
         check.expect_entries({"T": "D", "T\\A.TXT": "A", **SIBLING_LEFT})
     return check_case
+
+
+def cut_name(args):
+    """DOS would cut a component of `args` to SUBDIRXY or OLD.BAK, which
+    exist: the list is refused and nothing is touched."""
+    def check_case(check):
+        check.tree({"SUBDIRXY\\": "", "SUBDIRXY\\F.TXT": "", "OLD.BAK\\": "",
+                    "OLD.BAK\\G.TXT": "", **SIBLING})
+        check.run(args)
+        check.expect_status(1)
+        check.expect_output(BAD_FILE_NAME)
+        check.expect_only_removed([])
+        check.expect_clean()
+    return check_case
+
+
+CASES["cut_name_base"] = cut_name("/m D:\\SUBDIRXYZ")
+CASES["cut_name_extension"] = cut_name("/m D:\\OLD.BAKUP")
+CASES["cut_name_after_a_good_one"] = cut_name("/m D:\\KEEP D:\\SUBDIRXYZ\\SUB")
 
 
 # Options only; a token with no colon; a bad token after a good one, which

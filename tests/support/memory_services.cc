@@ -215,8 +215,10 @@ int NextKey(MemoryVolume& v) {
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   MemoryVolume& v = Volume();
-  int result = v.Faulted(Service::kFindFirst, spec) ? kAccessDenied
-                                                    : StartSearch(v, spec, attributes, record);
+  int error = v.FaultError(Service::kFindFirst, spec);
+  int result = !v.Faulted(Service::kFindFirst, spec) ? StartSearch(v, spec, attributes, record)
+               : error != 0                          ? error
+                                                     : kAccessDenied;
   return Logged(Service::kFindFirst, spec, attributes, result);
 }
 
@@ -272,6 +274,9 @@ int MeasureChar(const char* text) {
 int CharacterSetRefused() { return 0; }
 
 int LongOptionWordsRefused() { return Volume().RefusesLongOptionWords(); }
+
+// The volume's names are DOS's.
+int ComponentsFit(const char* path) { return FitsEightDotThree(path); }
 
 int KeyWaiting() {
   MemoryVolume& v = Volume();

@@ -259,6 +259,47 @@ TEST_F(CommandLineTest, DirectoryEndingInALoneLeadByteIsRefused) {
   }
 }
 
+// DOS cuts each component to eight bytes, a dot and three: a longer one
+// would name the entry its cut form names, so the whole list is refused.
+TEST_F(CommandLineTest, ComponentsLongerThanEightDotThreeAreRefused) {
+  const char* const kCutTree =
+      "C:\\SUBDIRXY\\F\nC:\\OLD.BAK\\G\nC:\\A.B\\H\nC:\\T\\SUBDIRXY\\I\n";
+  struct Case {
+    std::string dir;
+    bool refused;
+  };
+  const std::string kTsu = "\x83\x63";  // ツ, two bytes
+  const Case cases[] = {
+      {"C:\\SUBDIRXYZ", true},
+      {"C:\\OLD.BAKUP", true},
+      {"C:\\A.B.C", true},
+      {"C:\\T\\SUBDIRXYZ", true},
+      {"C:/T/SUBDIRXYZ", true},
+      {"C:\\SUBDIRXYZ\\..", true},
+      {"C:\\" + kTsu + kTsu + kTsu + kTsu + "X", true},  // nine bytes
+      {"C:\\SUBDIRXY", false},
+      {"C:\\OLD.BAK", false},
+      {"C:\\T\\..\\SUBDIRXY", false},
+      {"C:\\SUBDIRXY.", false},
+      {"C:\\" + kTsu + kTsu + kTsu + kTsu, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    volume().Reset();
+    volume().UseShiftJisLeadBytes();
+    Build(kCutTree);
+    const std::string before = volume().Describe();
+    RunResult r = RunZorv({"zorv", "/m", "/r", c.dir});
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(Utf8FromCp932(r.out), kFileNameInvalid);
+      EXPECT_EQ(volume().Describe(), before);
+    } else {
+      EXPECT_EQ(r.out.find(Cp932FromUtf8(kFileNameInvalid)), std::string::npos);
+    }
+  }
+}
+
 TEST_F(CommandLineTest, DriveNameMessageBytes) {
   RunResult r = RunZorv({"zorv", "/m"});
   EXPECT_EQ(r.out, Cp932FromUtf8(kDriveNameInvalid));
@@ -322,22 +363,28 @@ TEST_F(CommandLineTest, DriveRootFarDownTheList) {
 // A list far longer than 99 bytes is used whole: a cut
 // could name another directory that exists, here any shorter run of L.
 TEST_F(CommandLineTest, LongDirectoryListIsNeverTruncated) {
-  const std::string longName(60, 'L');
-  std::string kept = "C:\\\n";
-  for (size_t length = 1; length < longName.size(); ++length) {
-    kept += "C:\\" + longName.substr(0, length) + "\\\n";
-    kept += "C:\\" + longName.substr(0, length) + "\\KEEP\n";
+  // Seven 8.3 components: a path DOS holds, longer than any list cut short.
+  std::string longPath;
+  for (int i = 0; i < 7; ++i) longPath += (i ? "\\" : "") + std::string(8, 'L');
+  // Every directory the path's cut forms would name, each holding a file.
+  std::string kept;
+  for (size_t length = 1; length < longPath.size(); ++length) {
+    if (longPath[length - 1] == '\\') continue;
+    kept += "C:\\" + longPath.substr(0, length) + "\\KEEP\n";
   }
-  Build(kept + "C:\\" + longName + "\\F\n");
+  Build(kept);
+  const std::string keptDescribed = volume().Describe();
+  volume().Reset();
+  Build(kept + "C:\\" + longPath + "\\F\n");
   std::vector<std::string> args{"zorv", "/m"};
   for (int i = 0; i < 5; ++i) args.push_back("C:\\NOTHING" + std::to_string(i));
-  args.push_back("C:\\" + longName);
+  args.push_back("C:\\" + longPath);
   ASSERT_GT(args.back().size() + 5 * 12, 99u);
   // Each missing directory ends the run, so list the long one first too.
   args.insert(args.begin() + 2, args.back());
   RunResult r = RunZorv(args);
   EXPECT_EQ(r.status, 1);  // C:\NOTHING0 cannot be removed
-  EXPECT_EQ(volume().Describe(), kept);
+  EXPECT_EQ(volume().Describe(), keptDescribed);
 }
 
 }  // namespace

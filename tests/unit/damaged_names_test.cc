@@ -77,7 +77,8 @@ const NameCase kNameCases[] = {
     {"a", kFile, 0},
     {"A.txt", kFile, 0},
     {"sub", kDir, 0},
-    {"A.", kFile, 0},
+    {"A.", kFile, 1},  // no extension, as DOSBox returns it from an image
+    {"ABCDEFGH.", kDir, 1},
     {"A.B.C", kFile, 0},
     {"ABCDEFGHI", kFile, 0},
     {"A.TXTX", kFile, 0},
