@@ -2,7 +2,6 @@
 // locale's own (LC_CTYPE, as the console takes it), so Shift-JIS, Big5, GBK,
 // EUC and UTF-8 names split where their locale splits them.
 #include <limits.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>

@@ -53,15 +53,10 @@ def _find_shift_jis():
     system = {"LC_ALL": "ja_JP.SJIS"}
     if _charmap(system) == "SHIFT_JIS":
         return system, None
-    folder = tempfile.mkdtemp(prefix="zorv-locale-")
-    atexit.register(shutil.rmtree, folder, True)
-    built = subprocess.run(["localedef", "-i", "ja_JP", "-f", "SHIFT_JIS", "--no-warnings=ascii",
-                            os.path.join(folder, "ja_JP.SJIS")], capture_output=True, text=True)
-    own = {"LOCPATH": folder, "LC_ALL": "ja_JP.SJIS"}
-    if _charmap(own) == "SHIFT_JIS":
-        return own, None
-    return None, "no Shift-JIS locale: ja_JP.SJIS is not generated and localedef failed: " + (
-        built.stderr.strip() or "status %d" % built.returncode)
+    try:
+        return private_locale("ja_JP.SJIS"), None
+    except AssertionError as why:
+        return None, "no Shift-JIS locale: ja_JP.SJIS is not generated and " + str(why)
 
 
 # Locales the name tests run in that a machine rarely has: (source, charmap).

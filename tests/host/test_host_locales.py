@@ -7,7 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
-from host_fixture import ZORV, DriveTestCase, private_locale, tree_state, write_file, zorv_env
+from host_fixture import (ZORV, DriveTestCase, private_locale, remove_tree, tree_state, write_file,
+                          zorv_env)
 
 INVALID_NAME = "\n\aファイル名の指定が不正です"
 LOCALES = ["ja_JP.SJIS", "zh_TW.BIG5", "zh_CN.GBK", "ko_KR.JOHAB", "C.UTF-8", "C"]
@@ -54,6 +55,9 @@ TWO_WAY = [
 
 class TypedNamesTest(DriveTestCase):
     def run_case(self, locale, files, args):
+        """Runs one case on a C: that holds only `files`."""
+        for entry in os.listdir(self.c):
+            remove_tree(os.path.join(self.c, entry))
         for path in files:
             write_file(os.path.join(os.fsencode(self.c), path))
         before = tree_state(self.c)
@@ -68,8 +72,6 @@ class TypedNamesTest(DriveTestCase):
                             if goes is None or (path != goes and not path.startswith(goes + b"/"))}
                 self.assertEqual(tree_state(self.c), expected, (out, err))
                 self.assertEqual(got, status, (out, err))
-                for entry in os.listdir(self.c):
-                    subprocess.run(["rm", "-rf", os.path.join(self.c, entry)], check=True)
 
     def test_a_name_that_reads_two_ways_is_refused(self):
         for locale, files, args in TWO_WAY:
@@ -78,8 +80,6 @@ class TypedNamesTest(DriveTestCase):
                 shown = out.encode("utf-8", "surrogateescape").decode(CODECS.get(locale, "utf-8"))
                 self.assertEqual((status, shown), (1, INVALID_NAME), err)
                 self.assertEqual(tree_state(self.c), before)
-                for entry in os.listdir(self.c):
-                    subprocess.run(["rm", "-rf", os.path.join(self.c, entry)], check=True)
 
 
 @unittest.skipUnless(os.environ.get("ZORV_CHARACTERS_TEST"), "ZORV_CHARACTERS_TEST names the test")
@@ -107,7 +107,7 @@ extern "C" int mblen(const char* text, size_t length) {
 class StatefulLocaleTest(DriveTestCase):
     def test_an_encoding_with_shift_states_is_refused_before_anything_goes(self):
         folder = tempfile.mkdtemp(prefix="zorv-shim-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
+        self.addCleanup(remove_tree, folder)
         source = os.path.join(folder, "stateful.cc")
         with open(source, "w") as f:
             f.write(STATEFUL_SHIM)

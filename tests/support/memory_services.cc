@@ -215,10 +215,8 @@ int NextKey(MemoryVolume& v) {
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   MemoryVolume& v = Volume();
-  int error = v.FaultError(Service::kFindFirst, spec);
-  int result = !v.Faulted(Service::kFindFirst, spec) ? StartSearch(v, spec, attributes, record)
-               : error != 0                          ? error
-                                                     : kAccessDenied;
+  int fault = v.FaultError(Service::kFindFirst, spec, kAccessDenied);
+  int result = fault != 0 ? fault : StartSearch(v, spec, attributes, record);
   return Logged(Service::kFindFirst, spec, attributes, result);
 }
 

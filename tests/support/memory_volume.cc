@@ -394,17 +394,14 @@ void MemoryVolume::FailOn(Service service, const std::string& path, int error) {
 void MemoryVolume::FailAll(Service service) { faults.push_back(Fault{service, true, 0, ""}); }
 
 bool MemoryVolume::Faulted(Service service, const std::string& path) const {
-  for (const Fault& fault : faults) {
-    if (fault.service != service) continue;
-    if (fault.everyPath || fault.path == Upper(path)) return true;
-  }
-  return false;
+  return FaultError(service, path, 1) != 0;
 }
 
-int MemoryVolume::FaultError(Service service, const std::string& path) const {
+int MemoryVolume::FaultError(Service service, const std::string& path, int unnamed) const {
   for (const Fault& fault : faults) {
     if (fault.service != service) continue;
-    if (fault.everyPath || fault.path == Upper(path)) return fault.error;
+    if (fault.everyPath || fault.path == Upper(path))
+      return fault.error != 0 ? fault.error : unnamed;
   }
   return 0;
 }

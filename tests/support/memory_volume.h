@@ -179,8 +179,9 @@ class MemoryVolume {
   bool RefusesLongOptionWords() const { return refuseLongOptionWords; }
   // Returns true when a fault was injected for this call.
   bool Faulted(Service service, const std::string& path) const;
-  // Returns the error a fault injected for this call names, or 0.
-  int FaultError(Service service, const std::string& path) const;
+  // Returns the error of the fault injected for this call, `unnamed` for
+  // one that names none, 0 when there is none.
+  int FaultError(Service service, const std::string& path, int unnamed) const;
   void Log(Service service, const std::string& path, unsigned value, int result);
 
   // Returns the name with ASCII letters raised, second bytes untouched.
