@@ -23,15 +23,6 @@ const unsigned kSearchedNothing = 0x40;  // searched, and nothing matched
 const unsigned kMissing = 0x80;          // no such directory (pendingReason)
 const unsigned kUnsearchable = 0xC0;     // it could not be searched (pendingReason)
 
-// A bare drive (C:) searches its root; any other spelling of a root (C:\.,
-// C:\TMP\..) counts only as the platform resolves it. A name that still
-// ends in a backslash is searched as it is and matches nothing.
-static int NamesDriveRoot(const char* dir) {
-  if (strlen(dir) == 2) return 1;
-  if (EndsWithBackslash(dir)) return 0;
-  return IsDriveRoot(dir) != 0;
-}
-
 TreeDeleter::TreeDeleter()
     : removeSubdirs(1),
       unconditional(0),
@@ -74,13 +65,22 @@ void TreeDeleter::Run() {
 
 int TreeDeleter::FinishListed(int index, unsigned bits) {
   const char* dir = dirs[index];
-  if (!removeTop || IsRootListed(index)) {
-    unsigned outcome = bits & kSearchOutcome;
-    // Only a root may hold nothing at all, not even "." and "..": any other
-    // name that searched nothing (one ending in a backslash) named no
-    // directory to empty.
-    if (outcome == kMissing || (outcome == kSearchedNothing && !IsRootListed(index))) {
-      ReportStaying(kStayNotFound, dir, outcome == kMissing ? pendingReason : 0);
+  int kept = !removeTop || IsRootListed(index);
+  // Reported when it was found; never removed, and so it ends the run
+  // unless it was to stay.
+  if (bits & kWalkedNoDirectory) return kept;
+  unsigned outcome = bits & kSearchOutcome;
+  // Only a root may hold nothing at all, not even "." and "..": any other
+  // name that searched nothing (one ending in a backslash) named no
+  // directory to empty, and none to remove.
+  if (outcome == kSearchedNothing && !IsRootListed(index)) {
+    ReportStaying(kStayNotFound, dir, 0);
+    failed = 1;
+    return kept;
+  }
+  if (kept) {
+    if (outcome == kMissing) {
+      ReportStaying(kStayNotFound, dir, pendingReason);
       failed = 1;
     } else {
       DirectoryStays(dir, bits, 1, 0);
@@ -162,6 +162,12 @@ void TreeDeleter::OnUnnamable(const char* dir, FindRecord*) {
   ReportStaying(kStayUnnamable, dir, 0);
   failed = 1;
   MarkLevel(LevelCount() - 1, kReported);
+}
+
+void TreeDeleter::OnNotADirectory(const char* dir) {
+  ReportStaying(kStayNotADirectory, dir, 0);
+  failed = 1;
+  if (LevelCount() > 1) MarkLevel(LevelCount() - 2, kReported);
 }
 
 void TreeDeleter::OnFile(const char* path, FindRecord* entry) { RemoveEntry(path, entry, 0); }

@@ -31,6 +31,9 @@ class TreeDeleter : public TreeWalker {
   void OnNothingFound(const char* dir, int result) override;
   // An entry no path can name stays: reported, and a failure.
   void OnUnnamable(const char* dir, FindRecord* entry) override;
+  // A damaged entry that is no directory stays, never entered or removed:
+  // reported, and a failure.
+  void OnNotADirectory(const char* dir) override;
 
   // Removes one file (isDirectory 0) or emptied subdirectory (1), inside a
   // walk: what stays is noted in the walk's level marks.

@@ -84,17 +84,28 @@ int RemoveDirectory(const char* path);
 // as deleted.
 int DeleteFile(const char* path);
 
+// Returns the number the platform gives the directory whose search filled
+// `reserved` (a find record's first bytes, from FindFirst or FindNext, for
+// a spec on the drive of `path`), or kDirectoryNotTold. A drive's root is
+// kRootDirectory; no two directories of a drive share a number. DOS: the
+// directory's first cluster, on FAT12 and FAT16, when DOS wrote it. The
+// host: never told.
+unsigned SearchedDirectory(const char* path, const uint8_t* reserved);
+const unsigned kRootDirectory = 0;
+const unsigned kDirectoryNotTold = 0xFFFF;
+
 // Returns the platform's own reason for the last service that failed, to be
 // handed to ReportStaying later; 0 when it keeps none (DOS).
 int LastFailure();
 
 // Why an entry stays though the user did not choose to keep it.
-const int kStayUnsearchable = 1;  // its directory could not be searched
-const int kStayNotRemoved = 2;    // the directory could not be removed
-const int kStayNotFound = 3;      // a listed directory does not exist (or searched nothing)
-const int kStayNotReached = 4;    // a listed directory the run ended before
-const int kStayUnnamable = 5;     // `path` holds a name no path can reach
-const int kStayNoAnswer = 6;      // its question was answered by the end of input
+const int kStayUnsearchable = 1;   // its directory could not be searched
+const int kStayNotRemoved = 2;     // the directory could not be removed
+const int kStayNotFound = 3;       // a listed directory does not exist (or searched nothing)
+const int kStayNotReached = 4;     // a listed directory the run ended before
+const int kStayUnnamable = 5;      // `path` holds a name no path can reach
+const int kStayNoAnswer = 6;       // its question was answered by the end of input
+const int kStayNotADirectory = 7;  // a subdirectory entry whose search is no directory's
 
 // Says on standard error that `path` stays because of `cause` (a kStay
 // constant), with the system's text for `reason` (from LastFailure; 0 for

@@ -68,11 +68,26 @@ void TreeWalker::OnLeaveDirectory(const char*, FindRecord*) {}
 void TreeWalker::OnKey(int) {}
 void TreeWalker::OnNothingFound(const char*, int) {}
 void TreeWalker::OnUnnamable(const char*, FindRecord*) {}
+void TreeWalker::OnNotADirectory(const char*) {}
+
+int NamesDriveRoot(const char* dir) {
+  if (strlen(dir) == 2) return 1;
+  if (EndsWithBackslash(dir)) return 0;
+  return IsDriveRoot(dir) != 0;
+}
 
 // Only the search's own entries for this directory and its parent; on a
 // host, names such as ".git" are real directories to walk.
 static int IsDotEntry(const char* name, size_t length) {
   return name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'));
+}
+
+// Returns nonzero when `entry` is the directory entry "." (`dots` 1) or
+// ".." (`dots` 2).
+static int IsDotsEntry(const FindRecord* entry, unsigned dots) {
+  if (entry == nullptr || !(entry->attribute & kAttrDirectory)) return 0;
+  const char* name = entry->name;
+  return name[0] == '.' && name[dots] == '\0' && (dots == 1 || name[1] == '.');
 }
 
 void TreeWalker::SetLevelMarks(int index, unsigned marks) {
@@ -100,6 +115,48 @@ void TreeWalker::CloseLevel() {
   path.Truncate(levels.At(levels.Depth() - 1)->pathLength);
 }
 
+FindRecord* TreeWalker::Fetch(int deepest, DirFinder* finder) {
+  if (KeyWaiting()) OnKey(ReadKey());
+  return finder->Next(levels.At(deepest), &path);
+}
+
+int TreeWalker::NumberedAsNew(int deepest, const FindRecord* record) {
+  unsigned number = SearchedDirectory(path.Text(), record->reserved);
+  if (number == kDirectoryNotTold) return 1;
+  if (number == kRootDirectory) return 0;
+  for (int i = 0; i < deepest; ++i) {
+    if (SearchedDirectory(path.Text(), levels.At(i)->search) == number) return 0;
+  }
+  return 1;
+}
+
+TreeWalker::Opened TreeWalker::Opening(int deepest, FindRecord** entry, DirFinder* finder) {
+  FindRecord* first = *entry;
+  if (first == nullptr) {
+    // Every subdirectory holds "." and ".."; a listed directory that
+    // searched nothing is the hooks' to judge.
+    int searched = finder->EndResult() == kNoMoreFiles || finder->EndResult() == kFileNotFound;
+    return deepest > 0 && searched ? kNoDirectory : kGoOn;
+  }
+  if (IsDotsEntry(first, 1) && NumberedAsNew(deepest, first)) {
+    FindRecord* second = Fetch(deepest, finder);
+    if (IsDotsEntry(second, 2)) return kFetchNext;
+    *entry = second;
+  }
+  // Only a root holds neither.
+  if (deepest == 0 && NamesDriveRoot(path.Text())) return kGoOn;
+  return kNoDirectory;
+}
+
+void TreeWalker::LeaveNoDirectory(int deepest, DirFinder* finder, int searchEnded) {
+  // A host holds a search open until it ends.
+  if (!searchEnded) {
+    while (Fetch(deepest, finder) != nullptr) {
+    }
+  }
+  OnNotADirectory(path.Text());
+}
+
 // One loop over an explicit stack of levels, polling the keyboard before
 // every fetch, the one that ends a level included. A level's entry names
 // are appended to the shared path and cut off again; a subdirectory's
@@ -112,11 +169,25 @@ unsigned TreeWalker::Walk(const char* dir) {
   first->pathLength = LevelLength(dirLength);
   first->flags = static_cast<uint8_t>(EndAfter(0, dir, 0) << kLevelEndShift);
   DirFinder finder(kSearchAttributes, "*.*");
+  unsigned result = 0;
   for (;;) {
     int deepest = levels.Depth() - 1;
+    int opening = !(levels.At(deepest)->flags & kLevelSearching);
+    FindRecord* entry = Fetch(deepest, &finder);
+    if (opening) {
+      Opened opened = Opening(deepest, &entry, &finder);
+      if (opened == kFetchNext) continue;
+      if (opened == kNoDirectory) {
+        LeaveNoDirectory(deepest, &finder, entry == nullptr);
+        if (deepest == 0) {
+          result = kWalkedNoDirectory;
+          break;
+        }
+        CloseLevel();
+        continue;
+      }
+    }
     WalkLevel* level = levels.At(deepest);
-    if (KeyWaiting()) OnKey(ReadKey());
-    FindRecord* entry = finder.Next(level, &path);
     if (entry == nullptr) {
       if (finder.EndResult() != 0) OnNothingFound(path.Text(), finder.EndResult());
       if (deepest == 0) break;
@@ -153,10 +224,10 @@ unsigned TreeWalker::Walk(const char* dir) {
       path.Truncate(dirEnd);
     }
   }
-  unsigned marks = LevelMarks(0);
+  if (result == 0) result = LevelMarks(0);
   levels.Pop();
   path.Truncate(0);
-  return marks;
+  return result;
 }
 
 int TreeWalker::Matches(const char* name) {

@@ -8,10 +8,12 @@
 
 #include <stdint.h>
 
-#include "platform/dos_services.h"
 #include "platform/characters.h"
+#include "platform/dos_services.h"
 #include "walker/path_buffer.h"
 #include "walker/walk_stack.h"
+
+class DirFinder;
 
 const int kMaxPatterns = 150;
 const int kMaxPatternLength = 14;
@@ -49,9 +51,18 @@ class TreeWalker {
   // Called for an entry of `dir` that the search could not name (an empty
   // name): it is never walked or touched.
   virtual void OnUnnamable(const char* dir, FindRecord* entry);
+  // Called instead of OnLeaveDirectory for a directory `dir` whose search
+  // proved it no directory (see Walk): it was not walked and must not be
+  // removed. `dir`'s level is the deepest open one.
+  virtual void OnNotADirectory(const char* dir);
 
   // Walks `dir` and everything below it, contents before their directory.
-  // Returns the marks (LevelMarks) `dir`'s own level held at the end.
+  // Returns the marks (LevelMarks) `dir`'s own level held at the end, or
+  // kWalkedNoDirectory when `dir` proved no directory. A damaged disk can
+  // hold a subdirectory entry whose clusters are the root's or an open
+  // level's, so a subdirectory, and a listed directory that is not a drive
+  // root, is walked only when its search returns "." and ".." first and the
+  // platform numbers it neither as a root nor as a directory already open.
   unsigned Walk(const char* dir);
   // Returns 1 when `name` matches any stored pattern, else 0.
   int Matches(const char* name);
@@ -77,6 +88,23 @@ class TreeWalker {
   TreeWalker(const TreeWalker&) = delete;
   TreeWalker& operator=(const TreeWalker&) = delete;
 
+  // How the first fetch of a level went (Opening).
+  enum Opened { kGoOn, kFetchNext, kNoDirectory };
+  // Returns how the search that level `deepest` has just started, whose
+  // first record is `*entry` (null: it found nothing), reads: kFetchNext
+  // when its "." and ".." were read (the second fetch here), kGoOn when
+  // `*entry` is to be walked as it is (a drive root's entry, or the end),
+  // kNoDirectory when it is no directory's.
+  Opened Opening(int deepest, FindRecord** entry, DirFinder* finder);
+  // Returns nonzero when the platform numbers the directory whose search
+  // filled `record` neither as a root nor as any open level above `deepest`.
+  int NumberedAsNew(int deepest, const FindRecord* record);
+  // Reads the search of level `deepest` to its end, unless it has ended,
+  // then reports the level as no directory.
+  void LeaveNoDirectory(int deepest, DirFinder* finder, int searchEnded);
+  // Polls the keyboard, then returns level `deepest`'s next entry.
+  FindRecord* Fetch(int deepest, DirFinder* finder);
+
   // Opens a level for the path as it is: the deepest level's path (its
   // first `parentLength` bytes) followed by "\name".
   void OpenLevel(size_t parentLength);
@@ -86,6 +114,15 @@ class TreeWalker {
   PathBuffer path;
   WalkStack levels;
 };
+
+// Returned by Walk for a listed directory that proved no directory.
+const unsigned kWalkedNoDirectory = 0x100;
+
+// Returns 1 when the listed directory `dir` names a drive root: a bare drive
+// (C:) searches its root; any other spelling of a root (C:\., C:\TMP\..)
+// counts only as the platform resolves it. A name that still ends in a
+// backslash is searched as it is and matches nothing.
+int NamesDriveRoot(const char* dir);
 
 // Returns 1 when `name` matches `pattern` by the walker's rules: "?" is any
 // one byte, "*" runs to the first occurrence of the byte after it, with no

@@ -88,12 +88,65 @@ int SearchResult(int carry, const DosRegisters& r, FindRecord* record) {
   return 0;
 }
 
+// Where DOS 3.10 and later keep the first cluster of the directory being
+// searched; earlier versions keep a pointer there.
+const unsigned kClusterOffset = 15;
+const uint16_t kClusterUnwritten = 0xFFFF;
+
+// Drives (bit 0: A:) whose search records were asked about, and those whose
+// records hold the searched directory's cluster in full.
+uint32_t drivesAsked;
+uint32_t drivesTelling;
+
+// Returns 1 when DOS's find records for drive `index` (0: A:) hold the
+// cluster: DOS 3.10 or later, and a drive whose parameter block function
+// 32h gives and counts at most FFF6h clusters (FAT12 or FAT16). It refuses
+// network drives; on FAT32 the word holds the low half only.
+int AskDriveTellsClusters(unsigned index) {
+  uint16_t version;
+  asm volatile("int $0x21" : "=a"(version) : "a"(static_cast<uint16_t>(0x3000)) : "bx", "cx", "cc");
+  unsigned major = version & 0xFF;
+  unsigned minor = version >> 8;
+  if (major < 3 || (major == 3 && minor < 10)) return 0;
+  uint16_t status = 0x3200;
+  uint16_t highest;
+  uint16_t block;
+  // Function 32h points DS:BX at DOS's own block; DS is put back at once.
+  asm volatile(
+      "pushw %%ds\n\t"
+      "int $0x21\n\t"
+      "movw 0x0D(%%bx), %%cx\n\t"
+      "popw %%ds"
+      : "+a"(status), "=b"(block), "=c"(highest)
+      : "d"(static_cast<uint16_t>(index + 1)), "b"(static_cast<uint16_t>(0))
+      : "memory", "cc");
+  return (status & 0xFF) == 0 && highest <= 0xFFF6;
+}
+
 }  // namespace
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   DosRegisters r = {0x4E00, 0, attributes, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(spec)),
                     0,      0};
+  // Left as it is where DOS does not write the cluster (DOSBox's folder
+  // mounts), which SearchedDirectory then tells from a written one.
+  record->reserved[kClusterOffset] = kClusterUnwritten & 0xFF;
+  record->reserved[kClusterOffset + 1] = kClusterUnwritten >> 8;
   return SearchResult(SearchInto(record, &r), r, record);
+}
+
+unsigned SearchedDirectory(const char* path, const uint8_t* reserved) {
+  unsigned index = (static_cast<unsigned char>(path[0]) | 0x20) - 'a';
+  if (index >= 26) return kDirectoryNotTold;
+  uint32_t bit = static_cast<uint32_t>(1) << index;
+  if (!(drivesAsked & bit)) {
+    drivesAsked |= bit;
+    if (AskDriveTellsClusters(index)) drivesTelling |= bit;
+  }
+  if (!(drivesTelling & bit)) return kDirectoryNotTold;
+  unsigned cluster = reserved[kClusterOffset] | static_cast<unsigned>(reserved[kClusterOffset + 1])
+                                                    << 8;
+  return cluster == kClusterUnwritten ? kDirectoryNotTold : cluster;
 }
 
 int FindNext(FindRecord* record) {

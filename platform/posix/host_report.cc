@@ -28,6 +28,9 @@ static const char* CauseText(int cause) {
       return "パスで表せない名前の項目を削除できません";
     case kStayNoAnswer:
       return "入力が終わったため問い合わせに答えがなく、削除していません";
+    case kStayNotADirectory:
+      return "ディレクトリの項目ですが、ディレクトリを指していません "
+             "(ディスクが壊れているかもしれません)";
   }
   return "削除できません";
 }

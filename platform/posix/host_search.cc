@@ -337,3 +337,7 @@ int FindNext(FindRecord* record) {
   EndSearch(search);
   return 1;
 }
+
+// A host directory is what the kernel says it is; mounts and twins are
+// told apart where they are opened.
+unsigned SearchedDirectory(const char*, const uint8_t*) { return kDirectoryNotTold; }

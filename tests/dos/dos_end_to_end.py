@@ -88,8 +88,46 @@ class Check:
         disk.save()
         self.damage_report = fsck_complaints(self.image.fsck()[1])
 
+    def relink(self, path, attributes=None, cluster_of=None):
+        """Writes the attribute byte of the entry `path` and, when
+        `cluster_of` is given, the first cluster of the directory
+        `cluster_of` ("" for the root: 0) into it, as damage; keeps
+        fsck.fat's complaints like damage()."""
+        clean, report = self.image.fsck()
+        if not clean:
+            self.fail(f"fsck.fat -n reports before the damage:\n{report}")
+        disk = fat.Fat12(self.image.path)
+        raw = lambda text: tuple(fat.raw_name(part) for part in text.split("\\"))
+        cluster = None
+        if cluster_of is not None:
+            cluster = disk.first_cluster(raw(cluster_of)) if cluster_of else 0
+        disk.set_entry(raw(path), attributes, cluster)
+        disk.save()
+        self.damage_report = fsck_complaints(self.image.fsck()[1])
+
+    def host_tree(self, paths):
+        """Makes files and directories (a trailing backslash) in the folder
+        DOSBox mounts as C:."""
+        for path in paths:
+            target = os.path.join(self.workdir, "host", *path.rstrip("\\").split("\\"))
+            if path.endswith("\\"):
+                os.makedirs(target)
+            else:
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                with open(target, "wb") as handle:
+                    handle.write(b"x")
+
+    def host_entries(self, top):
+        """Returns the paths below C:'s folder `top`, or None when it is gone."""
+        base = os.path.join(self.workdir, "host", top)
+        if not os.path.exists(base):
+            return None
+        return sorted(os.path.relpath(os.path.join(at, name), base)
+                      for at, dirs, files in os.walk(base) for name in dirs + files)
+
     def run(self, args, keys=b"", environment=None):
-        self.before = fat.Fat12(self.image.path).listing()
+        self.before_disk = fat.Fat12(self.image.path)
+        self.before = self.before_disk.listing()
         # With an empty key file DOSBox's "last key again" is a byte it never
         # read, now and then a Q that ends the run; a filler x, which
         # answers nothing and quits nothing, makes it defined.
@@ -124,11 +162,37 @@ class Check:
         except the ordinary 8.3 `paths`, which are gone."""
         gone = {tuple(fat.raw_name(part) for part in path.split("\\")) for path in paths}
         expected = {k: v for k, v in self.before.items() if k not in gone}
-        actual = fat.Fat12(self.image.path).listing()
+        after = fat.Fat12(self.image.path)
+        actual = after.listing()
         for path in sorted(set(expected) | set(actual)):
             if expected.get(path) != actual.get(path):
                 self.fail(f"entry {fat.show(path)!r}: {actual.get(path, 'gone')!r}, "
                           f"expected {expected.get(path, 'gone')!r}")
+        self.expect_clusters_kept(after, gone)
+
+    def expect_clusters_kept(self, after, gone):
+        """Every FAT cell and cluster is as it was before the run but the
+        chains of the `gone` entries and the directories that held them."""
+        disk = self.before_disk
+        freed = set()
+        holders = set()
+        for path in gone:
+            freed.update(disk.chain(self.before[path][1]))
+            if len(path) == 1:
+                holders.add(0)
+            else:
+                holders.update(disk.chain(self.before[path[:-1]][1]))
+        if 0 not in holders and after.root_bytes() != disk.root_bytes():
+            self.fail("the root directory changed")
+        for cell in range(2, disk.cell_count()):
+            if cell not in freed and after.next_cluster(cell) != disk.next_cluster(cell):
+                self.fail(f"FAT cell {cell}: {after.next_cluster(cell):03X}, "
+                          f"was {disk.next_cluster(cell):03X}")
+            if cell not in freed | holders and after.cluster_bytes(cell) != disk.cluster_bytes(cell):
+                self.fail(f"cluster {cell} changed")
+        for cell in (0, 1):
+            if after.next_cluster(cell) != disk.next_cluster(cell):
+                self.fail(f"reserved FAT cell {cell} changed")
 
     def expect_clean(self):
         clean, report = self.image.fsck()
@@ -429,6 +493,60 @@ CASES["damaged_file_climb"] = damaged_file(b"..\\..\\X TXT")
 CASES["damaged_file_slashes"] = damaged_file(b"../../X TXT")
 CASES["damaged_lower_case"] = damaged_file(b"n2      txt")
 CASES["damaged_blank_inside"] = damaged_file(b"N 2     TXT")
+
+
+# A subdirectory entry whose first cluster is not its own: DOS follows the
+# cluster into the root or into a directory the walk has open. Whatever it
+# holds, nothing outside T\SUB changes and the entry itself stays.
+def cross_linked(entry, attributes, cluster_of, args, gone, output=b""):
+    def check_case(check):
+        tree = {**DAMAGE_TREE, "T\\SUB\\D\\": "", "T\\SUB\\D\\F.TXT": "R"}
+        if cluster_of is None:
+            tree[entry] = ""  # an empty file: cluster 0
+        else:
+            tree[entry + "\\"] = ""
+        check.tree(tree)
+        check.relink(entry, attributes, cluster_of)
+        check.run(args)
+        check.expect_status(1)
+        check.expect_output(output)
+        check.expect_only_removed(gone)
+    return check_case
+
+
+SUB_FILES = ["T\\SUB\\N.TXT", "T\\SUB\\N2.TXT", "T\\SUB\\D\\F.TXT"]
+CASES["cross_linked_to_the_root"] = cross_linked(
+    "T\\SUB\\E", None, "", "/m D:\\T\\SUB", SUB_FILES + ["T\\SUB\\D"])
+CASES["empty_file_turned_directory"] = cross_linked(
+    "T\\SUB\\E", fat.ATTR_DIRECTORY, None, "/m D:\\T\\SUB", SUB_FILES + ["T\\SUB\\D"])
+CASES["cross_linked_listed"] = cross_linked("T\\E", None, "", "/m D:\\T\\E", [])
+
+# A loop stays inside the tree, but walked it would ask about each
+# read-only file again by a longer path; every question here is answered
+# by a key that keeps the file.
+ASKED_ONCE = (prompt("D:\\T\\SUB\\N2.TXT", "ReadOnly ") + NOT_DELETED +
+              prompt("D:\\T\\SUB\\D\\F.TXT", "ReadOnly ") + NOT_DELETED)
+CASES["cross_linked_to_an_open_level"] = cross_linked(
+    "T\\SUB\\D\\E", None, "T\\SUB", "D:\\T\\SUB", ["T\\SUB\\N.TXT"], ASKED_ONCE)
+CASES["cross_linked_to_its_holder"] = cross_linked(
+    "T\\SUB\\D\\E", None, "T\\SUB\\D", "D:\\T\\SUB", ["T\\SUB\\N.TXT"], ASKED_ONCE)
+CASES["cross_linked_keep_structure"] = cross_linked(
+    "T\\SUB\\D\\E", None, "T\\SUB", "/s D:\\T\\SUB", ["T\\SUB\\N.TXT"], ASKED_ONCE)
+
+
+@case
+def folder_mount_tells_no_clusters(check):
+    # DOSBox leaves the cluster word alone on a folder mount: the walk goes on
+    # by "." and ".." alone and the whole tree goes.
+    check.host_tree(["T\\A.TXT", "T\\SUB\\B.TXT", "T\\SUB\\DEEP\\C.TXT", "T\\EMPTY\\",
+                     "KEEP\\K.TXT"])
+    check.run("/m C:\\T")
+    check.expect_status(0)
+    check.expect_output(b"")
+    if check.host_entries("T") is not None:
+        check.fail(f"C:\\T holds {check.host_entries('T')}")
+    if check.host_entries("KEEP") != ["K.TXT"]:
+        check.fail(f"C:\\KEEP holds {check.host_entries('KEEP')}")
 
 
 def wildcard(args):

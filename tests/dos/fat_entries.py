@@ -84,6 +84,31 @@ class Fat12:
             cluster = found[3]
         return found
 
+    def set_entry(self, names, attributes=None, cluster=None):
+        """Writes the attribute byte and the first cluster of the entry
+        reached through the raw names `names`, each left as it is if None."""
+        offset = self._find(names)[0]
+        if attributes is not None:
+            self.data[offset + 11] = attributes
+        if cluster is not None:
+            struct.pack_into("<H", self.data, offset + 26, cluster)
+
+    def first_cluster(self, names):
+        return self._find(names)[3]
+
+    def cell_count(self):
+        """Returns the number of FAT cells, the two reserved ones included."""
+        total = struct.unpack_from("<H", self.data, 19)[0] or struct.unpack_from(
+            "<I", self.data, 32)[0]
+        return 2 + (total * self.sector - self.clusters) // self.cluster_size
+
+    def cluster_bytes(self, cluster):
+        start = self.clusters + (cluster - 2) * self.cluster_size
+        return bytes(self.data[start:start + self.cluster_size])
+
+    def root_bytes(self):
+        return bytes(self.data[self.root:self.root + self.root_size])
+
     def rename(self, names, new_name):
         """Writes `new_name` (11 bytes) into the entry reached through the raw
         names `names` from the root."""

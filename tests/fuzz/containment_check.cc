@@ -88,13 +88,14 @@ std::string PathOf(const MemoryVolume& v, int node) {
   return std::string(1, v.nodes[node].drive) + ":" + path;
 }
 
-// Returns the entries of `v` whose names DOS's search passes over.
+// Returns the entries of `v` whose names DOS's search passes over, and the
+// subdirectory entries whose cluster is another directory's.
 std::vector<int> DamagedNodes(const MemoryVolume& v) {
   std::vector<int> damaged;
   for (size_t id = 0; id < v.nodes.size(); ++id) {
     const MemoryVolume::Node& node = v.nodes[id];
     if (!node.alive || node.parent < 0) continue;
-    if (node.name.find('\0') != std::string::npos ||
+    if (node.contentsOf >= 0 || node.name.find('\0') != std::string::npos ||
         !NamesItsEntry(node.name.c_str(), node.attributes)) {
       damaged.push_back(static_cast<int>(id));
     }

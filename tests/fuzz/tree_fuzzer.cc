@@ -5,7 +5,9 @@
 // Input: a flags byte, then NUL-separated fields: the tree (lines of
 // "PATH [RHSA]", a directory ending in a backslash; a line "!D<dir>|<name>"
 // or "!F<dir>|<name>" puts a directory or a file of that exact, perhaps
-// damaged, name into <dir>), the faults (one per
+// damaged, name into <dir>; "!R<dir>|<name>" and "!U<dir>|<name>" put a
+// subdirectory entry there whose cluster is the root's or <dir>'s own), the
+// faults (one per
 // line: a service byte, then a path; no path fails every call), the keys,
 // then the arguments. Flags: bit 0 Shift-JIS lead bytes, bit 1 keys typed
 // ahead (else each answers a read as it comes).
@@ -54,6 +56,12 @@ bool BuildTree(memvol::MemoryVolume& v, const std::string& lines) {
   for (const std::string& line : damaged) {
     size_t bar = line.find('|');
     if (bar == std::string::npos || bar + 1 == line.size()) return false;
+    std::string dir = line.substr(2, bar - 2);
+    if (line[1] == 'R' || line[1] == 'U') {
+      std::string target = line[1] == 'R' ? dir.substr(0, 2) + "\\" : dir;
+      if (v.AddCrossLinkedDirectory(dir, line.substr(bar + 1), target) < 0) return false;
+      continue;
+    }
     bool isDirectory = line[1] == 'D';
     int id = v.AddDamagedEntry(line.substr(2, bar - 2), line.substr(bar + 1),
                                isDirectory ? 0x10u : 0x20u);

@@ -31,23 +31,29 @@ bool PatternMatches(const MemoryVolume& v, const std::string& pattern, const std
 }
 
 // The search state a FindRecord carries in its reserved bytes: which search
-// of the volume's table, and the next position in its directory (0 and 1
-// are "." and ".." in a subdirectory, then the directory's slots).
+// of the volume's table, the next position in its directory (0 and 1 are
+// "." and ".." in a subdirectory, then the directory's slots), and at
+// offset 15, as DOS keeps a cluster there, the searched directory's number.
 struct Position {
   uint32_t search;
   uint32_t next;
+  uint16_t number;
 };
+
+const size_t kNumberOffset = 15;
 
 void StorePosition(FindRecord* record, Position position) {
   memset(record->reserved, 0, sizeof record->reserved);
   memcpy(record->reserved, &position.search, 4);
   memcpy(record->reserved + 4, &position.next, 4);
+  memcpy(record->reserved + kNumberOffset, &position.number, 2);
 }
 
 Position LoadPosition(const FindRecord* record) {
   Position position;
   memcpy(&position.search, record->reserved, 4);
   memcpy(&position.next, record->reserved + 4, 4);
+  memcpy(&position.number, record->reserved + kNumberOffset, 2);
   return position;
 }
 
@@ -84,7 +90,7 @@ int Advance(MemoryVolume& v, FindRecord* record) {
       name = v.nodes[id].name;
       attributes = v.nodes[id].attributes;
     } else {
-      StorePosition(record, Position{position.search, at});
+      StorePosition(record, Position{position.search, at, position.number});
       return kNoMoreFiles;
     }
     if (attributes & kSearchGuardedBits & ~search.attributes) continue;
@@ -96,7 +102,7 @@ int Advance(MemoryVolume& v, FindRecord* record) {
         (name.find('\0') != std::string::npos || !NamesItsEntry(name.c_str(), attributes))) {
       name.clear();
     }
-    StorePosition(record, Position{position.search, at + 1});
+    StorePosition(record, Position{position.search, at + 1, position.number});
     Fill(record, name, attributes);
     return 0;
   }
@@ -131,8 +137,10 @@ int StartSearch(MemoryVolume& v, const std::string& spec, unsigned attributes, F
   if (pattern.empty()) return kNoMoreFiles;
   int id = v.Resolve(dir);
   if (id < 0 || !(v.nodes[id].attributes & kAttrDirectory)) return kPathNotFound;
+  id = v.Contents(id);
   v.searches.push_back(MemoryVolume::Search{id, pattern, spec, attributes});
-  StorePosition(record, Position{static_cast<uint32_t>(v.searches.size() - 1), 0});
+  StorePosition(record, Position{static_cast<uint32_t>(v.searches.size() - 1), 0,
+                                 static_cast<uint16_t>(v.DirectoryNumber(id))});
   return Advance(v, record);
 }
 
@@ -255,6 +263,12 @@ int RemoveDirectory(const char* path) {
 
 int DeleteFile(const char* path) {
   return Logged(Service::kDeleteFile, path, 0, DoDeleteFile(Volume(), path));
+}
+
+unsigned SearchedDirectory(const char*, const uint8_t* reserved) {
+  uint16_t number;
+  memcpy(&number, reserved + kNumberOffset, 2);
+  return number;
 }
 
 int IsDriveRoot(const char* path) {

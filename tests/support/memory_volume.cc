@@ -154,7 +154,7 @@ int MemoryVolume::Resolve(const std::string& path) const {
   int at = roots[drive] - 1;
   for (const std::string& name : names) {
     if (!(nodes[at].attributes & kAttrDirectory)) return -1;
-    at = FindChild(at, name);
+    at = FindChild(Contents(at), name);
     if (at < 0) return -1;
   }
   return at;
@@ -300,6 +300,27 @@ int MemoryVolume::AddDamagedEntry(const std::string& dir, const std::string& nam
   int child = AddChild(id, name, attributes);
   nodes[child].name = name;  // not raised: the entry holds what the disk holds
   return child;
+}
+
+int MemoryVolume::AddCrossLinkedDirectory(const std::string& dir, const std::string& name,
+                                          const std::string& target) {
+  int parent = Resolve(dir);
+  int contents = Resolve(target);
+  if (parent < 0 || contents < 0 || !(nodes[parent].attributes & kAttrDirectory) ||
+      !(nodes[contents].attributes & kAttrDirectory)) {
+    return -1;
+  }
+  int child = AddChild(Contents(parent), name, kAttrDirectory);
+  nodes[child].contentsOf = Contents(contents);
+  return child;
+}
+
+unsigned MemoryVolume::DirectoryNumber(int id) const {
+  if (nodes[id].parent < 0) return tellsDirectoryNumbers ? kRootDirectory : kDirectoryNotTold;
+  // A cluster is 16 bits; a volume with more directories tells none.
+  if (!tellsDirectoryNumbers || static_cast<unsigned>(id) + 1 >= kDirectoryNotTold)
+    return kDirectoryNotTold;
+  return static_cast<unsigned>(id) + 1;
 }
 
 // Returns FLAGS for Describe: "" for the default, "-" for none.

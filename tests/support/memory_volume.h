@@ -94,6 +94,24 @@ class MemoryVolume {
   // id (AddChild puts entries below it), or -1 when `dir` is not a
   // directory.
   int AddDamagedEntry(const std::string& dir, const std::string& name, unsigned attributes);
+  // Puts a subdirectory entry `name` into `dir` whose first cluster is that
+  // of the directory `target`: what a damaged disk leaves (cluster 0, the
+  // root's, for an empty file whose attribute byte became 10h). DOS follows
+  // the cluster, so searching it searches `target` and a path through it
+  // goes on in `target`; removing it frees what is not its own. Returns
+  // its node id, or -1 when `dir` or `target` is not a directory.
+  int AddCrossLinkedDirectory(const std::string& dir, const std::string& name,
+                              const std::string& target);
+  // Leaves searches' records without the searched directory's number, as
+  // DOSBox's folder mounts do.
+  void TellNoDirectoryNumbers() { tellsDirectoryNumbers = false; }
+  // Returns the number a search of directory node `id` tells: 0 for a
+  // root, FFFFh when numbers are not told.
+  unsigned DirectoryNumber(int id) const;
+  // Returns the directory whose entries node `id` holds: its own, or those
+  // of the directory a cross-linked entry points at.
+  int Contents(int id) const { return nodes[id].contentsOf >= 0 ? nodes[id].contentsOf : id; }
+
   // Returns every entry of every drive in Build's format, one per line,
   // drives in letter order, each directory's entries in search order and
   // before its contents; files show their flags, directories only R, H, S.
@@ -206,6 +224,7 @@ class MemoryVolume {
     char drive;  // 'A' to 'Z'
     bool alive;
     std::vector<int> slots;  // children's ids; -1 marks a freed slot
+    int contentsOf = -1;     // a cross-linked entry: whose entries it holds
   };
   struct Search {
     int dir;
@@ -221,6 +240,7 @@ class MemoryVolume {
   bool leadBytes[256] = {};
   bool refuseLongOptionWords = false;
   bool searchReturnsEveryName = false;
+  bool tellsDirectoryNumbers = true;
 
   std::deque<unsigned char> keys;
   std::deque<std::string> answers;

@@ -7,7 +7,7 @@ namespace {
 
 // Every member below is carried across; a member added to the volume or to
 // one of its records changes these sizes, and must be carried too.
-static_assert(sizeof(MemoryVolume::Node) == 72, "carry the new Node member in volume_state.cc");
+static_assert(sizeof(MemoryVolume::Node) == 80, "carry the new Node member in volume_state.cc");
 static_assert(sizeof(MemoryVolume::Search) == 80, "carry the new Search member in volume_state.cc");
 static_assert(sizeof(ServiceCall) == 48, "carry the new ServiceCall member in volume_state.cc");
 static_assert(sizeof(StayReport) == 48, "carry the new StayReport member in volume_state.cc");
@@ -83,6 +83,7 @@ std::string SaveVolumeState(const MemoryVolume& v) {
     w.Number(node.alive);
     w.Number(static_cast<int64_t>(node.slots.size()));
     for (int slot : node.slots) w.Number(slot);
+    w.Number(node.contentsOf);
   }
   w.Number(static_cast<int64_t>(v.searches.size()));
   for (const MemoryVolume::Search& search : v.searches) {
@@ -96,6 +97,7 @@ std::string SaveVolumeState(const MemoryVolume& v) {
   for (bool lead : v.leadBytes) w.Number(lead);
   w.Number(v.refuseLongOptionWords);
   w.Number(v.searchReturnsEveryName);
+  w.Number(v.tellsDirectoryNumbers);
   w.Text(std::string(v.keys.begin(), v.keys.end()));
   w.Number(static_cast<int64_t>(v.answers.size()));
   for (const std::string& answer : v.answers) w.Text(answer);
@@ -142,6 +144,7 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
     node.alive = r.Number() != 0;
     for (size_t slots = r.Count(); slots > 0; --slots)
       node.slots.push_back(static_cast<int>(r.Number()));
+    node.contentsOf = static_cast<int>(r.Number());
     v.nodes.push_back(node);
   }
   for (size_t n = r.Count(); n > 0; --n) {
@@ -157,6 +160,7 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
   for (bool& lead : v.leadBytes) lead = r.Number() != 0;
   v.refuseLongOptionWords = r.Number() != 0;
   v.searchReturnsEveryName = r.Number() != 0;
+  v.tellsDirectoryNumbers = r.Number() != 0;
   std::string keys = r.Text();
   v.keys.assign(keys.begin(), keys.end());
   for (size_t n = r.Count(); n > 0; --n) v.answers.push_back(r.Text());
