@@ -11,6 +11,7 @@
 #                 cost, and the price of one DOS call
 #   ZORVCPU.EXE   with ZORV_DOS_REFUSAL_EXE, for the DOS tests: takes the
 #                 processor refusal on any processor; never shipped
+#   LAUNCH.COM    the DOS tests' launcher (tests/dos/launch.S); never shipped
 
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(FATAL_ERROR "ZORV.EXE needs g++ (-m16 and -fexec-charset=CP932); "
@@ -99,19 +100,23 @@ zorv_dos_compile(dos_measure_objects "-DZORV_MEASURE" zorv_dos_measure_objects)
 zorv_dos_link(ZORVMEAS.EXE "${zorv_dos_measure_objects}")
 add_custom_target(zorv_dos_measure DEPENDS ${CMAKE_BINARY_DIR}/ZORVMEAS.EXE)
 
-# Assembles bench/${source} into the .COM program ${CMAKE_BINARY_DIR}/${com}.
+# Assembles ${source} (from the top of the tree) into the .COM program
+# ${CMAKE_BINARY_DIR}/${com}.
 function(zorv_dos_com com source)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${com}
     COMMAND ${ZORV_DOS_CXX} -m16 -nostdlib -no-pie -static -Wl,--oformat=binary
             -Wl,-Ttext=0x100 -Wl,-e,start -Wl,--build-id=none
-            ${PROJECT_SOURCE_DIR}/bench/${source} -o ${CMAKE_BINARY_DIR}/${com}
-    DEPENDS ${PROJECT_SOURCE_DIR}/bench/${source}
+            ${PROJECT_SOURCE_DIR}/${source} -o ${CMAKE_BINARY_DIR}/${com}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
     COMMENT "DOS: assembling ${com}"
     VERBATIM)
 endfunction()
-zorv_dos_com(FLOOR.COM floor.S)
-zorv_dos_com(CALLS.COM calls.S)
+zorv_dos_com(FLOOR.COM bench/floor.S)
+zorv_dos_com(CALLS.COM bench/calls.S)
+# The DOS tests' launcher (tests/dos/launch.S), built with ZORV.EXE.
+zorv_dos_com(LAUNCH.COM tests/dos/launch.S)
+add_custom_target(zorv_dos_launcher ALL DEPENDS ${CMAKE_BINARY_DIR}/LAUNCH.COM)
 add_custom_target(zorv_dos_bench DEPENDS ${CMAKE_BINARY_DIR}/FLOOR.COM ${CMAKE_BINARY_DIR}/CALLS.COM)
 
 if(ZORV_DOS_REFUSAL_EXE)

@@ -1,9 +1,11 @@
 // The program's arguments. DOS hands a program at most 126 bytes of its
 // command line (the PSP's command tail); a shell cuts a longer line there,
 // and a cut argument can name another directory that exists (D:\SUBDIRXY
-// arriving as D:\SUB). Later shells put the whole line in the environment
-// as CMDLINE. So a full tail is taken from CMDLINE when CMDLINE holds that
-// very line, and refused otherwise; nothing is guessed.
+// arriving as D:\SUB). Shells that pass a longer line put all of it in the
+// environment as CMDLINE and mark the tail as cut with a length byte of
+// 7Fh. So CMDLINE counts only for such a tail, or for a full one of 126
+// bytes that CMDLINE repeats exactly; every other full tail is refused, and
+// a shorter one never reads CMDLINE. Nothing is guessed.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -15,8 +17,9 @@ extern "C" char zorvCommandTail[128];
 
 namespace {
 
-// A tail this long may have been cut.
+// A tail this long may have been cut; the marked length says it was.
 const unsigned kFullTail = 126;
+const unsigned kCutTail = 127;
 // DOS's environment never exceeds 32 KB.
 const uint16_t kEnvironmentLimit = 0x8000;
 
@@ -88,32 +91,38 @@ char* ArgumentsOf(char* line) {
   return line;
 }
 
-// Returns 1 when `tail`, leading blanks aside, is the start of `arguments`.
-int IsStartOf(const char* tail, const char* arguments) {
+// Returns what follows `tail` in `arguments`, leading blanks aside, or null
+// when `arguments` does not begin with `tail`.
+const char* RestAfter(const char* tail, const char* arguments) {
   tail = SkipBlanks(tail);
   arguments = SkipBlanks(arguments);
   while (*tail != '\0') {
-    if (*tail++ != *arguments++) return 0;
+    if (*tail++ != *arguments++) return nullptr;
   }
-  return 1;
+  return arguments;
 }
 
 // Returns the text of the arguments: the tail, or CMDLINE's arguments when
-// the tail is full and CMDLINE holds that very line. Refuses a full tail
-// that CMDLINE does not vouch for.
+// they begin with a tail marked as cut, or repeat a full one exactly.
+// Refuses every other full tail: one CMDLINE does not vouch for, or one
+// that CMDLINE goes on past without the mark (cut or not, nobody can say).
 char* ArgumentText() {
-  unsigned length = static_cast<uint8_t>(zorvCommandTail[0]);
-  if (length > kFullTail) length = kFullTail;
+  unsigned marked = static_cast<uint8_t>(zorvCommandTail[0]);
+  unsigned length = marked > kFullTail ? kFullTail : marked;
   char* tail = zorvCommandTail + 1;
   tail[length] = '\0';
   for (unsigned i = 0; i < length; ++i) {
     if (tail[i] == '\r') tail[i] = '\0';
   }
-  if (length < kFullTail) return tail;
+  if (marked < kFullTail) return tail;
   char* line = CopyCmdline();
+  if (line == nullptr) RefuseLine();
+  char* arguments = ArgumentsOf(line);
   // A CMDLINE left from another command does not begin with this tail.
-  if (line == nullptr || !IsStartOf(tail, ArgumentsOf(line))) RefuseLine();
-  return ArgumentsOf(line);
+  const char* rest = RestAfter(tail, arguments);
+  if (rest == nullptr) RefuseLine();
+  if (marked < kCutTail && *SkipBlanks(rest) != '\0') RefuseLine();
+  return arguments;
 }
 
 }  // namespace

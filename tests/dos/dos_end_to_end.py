@@ -56,6 +56,7 @@ class Check:
 
     def __init__(self, exe, workdir):
         self.exe = exe
+        self.launcher = os.path.join(os.path.dirname(exe), "LAUNCH.COM")
         self.workdir = workdir
         self.image = dosbox.FatImage(os.path.join(workdir, "d.img"))
         self.errors = []
@@ -597,13 +598,63 @@ CASES["cut_line_cmdline_other_tail"] = cut_line_refused(
     {"CMDLINE": "ZORV " + cut_line().replace("/m /m", "/s /m", 1)})
 
 
+# DOSBox's shell marks no cut (a length byte of 7Eh), so a CMDLINE that
+# goes on past the tail may or may not be this line.
+CASES["cut_line_unmarked_whole_in_cmdline"] = cut_line_refused(
+    {"CMDLINE": "C:\\ZORV.EXE " + cut_line()})
+
+# A tail of exactly 126 bytes, nothing cut.
+FULL_ARGS = "/m " * 37 + "   D:\\SUBDIRXY"
+assert len(" " + FULL_ARGS) == 126, FULL_ARGS
+
+
 @case
-def cut_line_whole_in_cmdline(check):
+def full_tail_repeated_in_cmdline(check):
     check.tree(CUT_TREE)
-    check.run(cut_line(), environment={"CMDLINE": "C:\\ZORV.EXE " + cut_line()})
+    check.run(FULL_ARGS, environment={"CMDLINE": "ZORV " + FULL_ARGS})
     check.expect_status(0)
     check.expect_output(b"")
     check.expect_only_removed(["SUBDIRXY", "SUBDIRXY\\Y.TXT"])
+
+
+CASES["full_tail_cmdline_goes_on"] = cut_line_refused(
+    {"CMDLINE": "ZORV " + FULL_ARGS + " D:\\KEEP"})
+
+
+def launched(check, args, environment, length=0x7F):
+    """Runs ZORV through LAUNCH.COM with the tail of `args` cut to 127
+    bytes under the length byte `length` and only `environment`."""
+    tail = (" " + args).encode("cp932")[:127]
+    data = dosbox.launch_data(tail, length, environment)
+    check.before_disk = fat.Fat12(check.image.path)
+    check.before = check.before_disk.listing()
+    check.result = dosbox.run_launched(check.launcher, check.exe, check.workdir, check.image,
+                                       data, b"x")
+    if check.result.status is None:
+        check.fail(f"no exit status recorded; DOSBox said:\n{check.result.log}")
+
+
+@case
+def marked_cut_takes_cmdline(check):
+    check.tree(CUT_TREE)
+    launched(check, cut_line(), {"CMDLINE": "ZORV " + cut_line()})
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_only_removed(["SUBDIRXY", "SUBDIRXY\\Y.TXT"])
+
+
+def marked_cut_refused(environment):
+    def check_case(check):
+        check.tree(CUT_TREE)
+        launched(check, cut_line(), environment)
+        check.expect_status(1)
+        check.expect_output(LINE_TOO_LONG)
+        check.expect_only_removed([])
+    return check_case
+
+
+CASES["marked_cut_without_cmdline"] = marked_cut_refused({})
+CASES["marked_cut_stale_cmdline"] = marked_cut_refused({"CMDLINE": "ZORV /m D:\\SUB"})
 
 
 @case
@@ -627,7 +678,7 @@ MANY_ARGS = " ".join(["/m"] * 45 + [f"D:\\{name}" for name in MANY_DIRS])
 def every_argument_counts(check):
     check.tree({**{f"{name}\\": "" for name in MANY_DIRS},
                 **{f"{name}\\F.TXT": "" for name in MANY_DIRS}, **SIBLING})
-    check.run(MANY_ARGS, environment={"CMDLINE": "ZORV " + MANY_ARGS})
+    launched(check, MANY_ARGS, {"CMDLINE": "ZORV " + MANY_ARGS})
     check.expect_status(0)
     check.expect_output(b"")
     check.expect_only_removed([f"{name}\\F.TXT" for name in MANY_DIRS] + MANY_DIRS)
@@ -638,7 +689,7 @@ def bad_twenty_fifth_token(check):
     args = MANY_ARGS.replace("D:\\D24", "D24")
     check.tree({**{f"{name}\\": "" for name in MANY_DIRS},
                 **{f"{name}\\F.TXT": "" for name in MANY_DIRS}, **SIBLING})
-    check.run(args, environment={"CMDLINE": "ZORV " + args})
+    launched(check, args, {"CMDLINE": "ZORV " + args})
     check.expect_status(1)
     check.expect_output(BAD_DRIVE)
     check.expect_only_removed([])
@@ -689,9 +740,11 @@ def main(argv):
     except dosbox.MissingTool as missing:
         print(f"DOS tests cannot run:\n{missing}", file=sys.stderr)
         return 1
-    if not os.path.exists(exe):
-        print(f"{exe} does not exist: build the zorv_dos target first", file=sys.stderr)
-        return 1
+    for program, target in ((exe, "zorv_dos"), (os.path.join(os.path.dirname(exe), "LAUNCH.COM"),
+                                                "zorv_dos_launcher")):
+        if not os.path.exists(program):
+            print(f"{program} does not exist: build the {target} target first", file=sys.stderr)
+            return 1
     return dosbox.run_cases(names, lambda name, root: run_case(exe, name, root), "zorv-dos-",
                             "DOS", min(8, os.cpu_count() or 2))
 

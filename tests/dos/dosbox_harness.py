@@ -255,6 +255,30 @@ def run_zorv(exe, workdir, image, args, keys=b"", environment=None):
                    {"ZORV.EXE": exe, "KEYS.TXT": keys + KEYS_AFTER_SCRIPT})
 
 
+def launch_data(tail, length, environment, program=b"ZORV.EXE", stderr_file=b"", keys=()):
+    """Returns LAUNCH.DAT (tests/dos/launch.S) for a run of `program` with the
+    command-tail text `tail` (bytes, its first blank included) under the
+    length byte `length`, the environment {name: value} and no other, keys
+    (character, scan code) put in the BIOS keyboard buffer, and handle 2
+    sent to `stderr_file` when it is not empty."""
+    assert len(tail) <= 127 and len(keys) <= 15
+    data = bytes([length]) + tail.ljust(127, b"\r")
+    data += program.ljust(64, b"\0") + stderr_file.ljust(64, b"\0")
+    data += bytes([len(keys)]) + b"".join(bytes([char, scan]) for char, scan in keys)
+    data = data.ljust(304, b"\0")
+    for name, value in environment.items():
+        data += f"{name}={value}".encode("cp932") + b"\0"
+    return data + b"\0"
+
+
+def run_launched(launcher, exe, workdir, image, data, keys=b""):
+    """Runs LAUNCH < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:, the
+    launcher reading `data` (launch_data) and running ZORV.EXE."""
+    return run_dos(workdir, image, "LAUNCH < KEYS.TXT > OUT.TXT",
+                   {"ZORV.EXE": exe, "LAUNCH.COM": launcher, "LAUNCH.DAT": data,
+                    "KEYS.TXT": keys + KEYS_AFTER_SCRIPT})
+
+
 def run_cases(names, run_case, prefix, label, workers):
     """Runs `run_case(name, root)` for every name, `workers` at a time, in
     one temporary root named by `prefix`; prints each verdict and its
