@@ -56,7 +56,7 @@ class Check:
 
     def __init__(self, exe, workdir):
         self.exe = exe
-        self.launcher = os.path.join(os.path.dirname(exe), "LAUNCH.COM")
+        self.launcher = os.path.join(os.path.dirname(exe), "LAUNCH.COM") if exe else None
         self.workdir = workdir
         self.image = dosbox.FatImage(os.path.join(workdir, "d.img"))
         self.errors = []
