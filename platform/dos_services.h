@@ -99,13 +99,15 @@ const unsigned kDirectoryNotTold = 0xFFFF;
 int LastFailure();
 
 // Why an entry stays though the user did not choose to keep it.
-const int kStayUnsearchable = 1;   // its directory could not be searched
-const int kStayNotRemoved = 2;     // the directory could not be removed
-const int kStayNotFound = 3;       // a listed directory does not exist (or searched nothing)
-const int kStayNotReached = 4;     // a listed directory the run ended before
-const int kStayUnnamable = 5;      // `path` holds a name no path can reach
-const int kStayNoAnswer = 6;       // its question was answered by the end of input
-const int kStayNotADirectory = 7;  // a subdirectory entry whose search is no directory's
+const int kStayUnsearchable = 1;    // its directory could not be searched
+const int kStayNotRemoved = 2;      // the directory could not be removed
+const int kStayNotFound = 3;        // a listed directory does not exist (or searched nothing)
+const int kStayNotReached = 4;      // a listed directory the run ended before
+const int kStayUnnamable = 5;       // `path` holds a name no path can reach
+const int kStayNoAnswer = 6;        // its question was answered by the end of input
+const int kStayNotADirectory = 7;   // a subdirectory entry whose search is no directory's
+const int kStayNotDeleted = 8;      // a file that could not be deleted (also on standard output)
+const int kStayAttributesKept = 9;  // its attributes could not be changed (also on standard output)
 
 // Says on standard error that `path` stays because of `cause` (a kStay
 // constant), with the system's text for `reason` (from LastFailure; 0 for

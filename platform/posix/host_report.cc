@@ -13,27 +13,7 @@
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/host_report.h"
-
-static const char* CauseText(int cause) {
-  switch (cause) {
-    case kStayUnsearchable:
-      return "ディレクトリの中を調べられないため削除できません";
-    case kStayNotRemoved:
-      return "ディレクトリを削除できません";
-    case kStayNotFound:
-      return "ディレクトリが見つかりません";
-    case kStayNotReached:
-      return "前のディレクトリで処理が終わったため削除していません";
-    case kStayUnnamable:
-      return "パスで表せない名前の項目を削除できません";
-    case kStayNoAnswer:
-      return "入力が終わったため問い合わせに答えがなく、削除していません";
-    case kStayNotADirectory:
-      return "ディレクトリの項目ですが、ディレクトリを指していません "
-             "(ディスクが壊れているかもしれません)";
-  }
-  return "削除できません";
-}
+#include "platform/stay_causes.h"
 
 // Writes ": " and the system's text for `reason`, if there is one.
 static void WriteReason(int reason) {
@@ -59,7 +39,7 @@ void ReportStaying(int cause, const char* path, int reason) {
   WriteText(kStderr, "\nzorv: ");
   WritePath(kStderr, path);
   WriteText(kStderr, ": ");
-  WriteText(kStderr, CauseText(cause));
+  WriteText(kStderr, StayCauseText(cause));
   WriteReason(reason);
 }
 
