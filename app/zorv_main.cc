@@ -12,12 +12,13 @@
 
 static const char* const kDefaultPatterns = "*.*;*";
 
-// Sets the option named by `arg` ("/m", "/S", ...) on `deleter`. Where the
-// platform refuses longer words (a host path such as /mnt), such a word
-// shows the usage screen as a refusal; elsewhere only the second character
-// counts. Any other option shows the usage screen.
+// Sets the option named by `arg` ("/m", "/S", ...) on `deleter`. Where
+// option words are strict, a longer word (a host path such as /mnt) and an
+// unknown option show the usage screen as a refusal; elsewhere only the
+// second character counts, and an unknown option only shows the screen.
 static void ApplyOption(const char* arg, TreeDeleter* deleter) {
-  if (arg[1] != '\0' && arg[2] != '\0' && LongOptionWordsRefused()) ShowUsage(1);
+  int strict = StrictOptionWords();
+  if (arg[1] != '\0' && arg[2] != '\0' && strict) ShowUsage(1);
   switch (arg[1]) {
     case 'm':
     case 'M':
@@ -32,7 +33,7 @@ static void ApplyOption(const char* arg, TreeDeleter* deleter) {
       deleter->removeTop = 0;
       break;
     default:
-      ShowUsage(0);
+      ShowUsage(strict);
   }
 }
 

@@ -23,6 +23,14 @@ const unsigned kSearchedNothing = 0x40;  // searched, and nothing matched
 const unsigned kMissing = 0x80;          // no such directory (pendingReason)
 const unsigned kUnsearchable = 0xC0;     // it could not be searched (pendingReason)
 
+void TreeDeleter::ReportFailure(const char* path, const char* text, int cause) {
+  // Taken first: writing the message could be a failure of its own.
+  int reason = LastFailure();
+  ReportPath(path, text);
+  ReportStaying(cause, path, reason);
+  failed = 1;
+}
+
 TreeDeleter::TreeDeleter()
     : removeSubdirs(1),
       unconditional(0),
@@ -45,6 +53,11 @@ int TreeDeleter::SetDirectories(const char* spec) {
     WritePath(kStdout, dirs[i]);
     WriteText(kStdout, kDriveQuestionEnd);
     int key = ReadKeyEcho();
+    if (KeyInputEnded()) {
+      // Nobody answered: nothing is deleted, and that is no choice.
+      ReportStaying(kStayNoAnswer, dirs[i], 0);
+      ProgramExit(1);
+    }
     if (key != 'y' && key != 'Y') {
       WriteText(kStdout, kAborted);
       ProgramExit(0);
@@ -97,8 +110,7 @@ int TreeDeleter::FinishListed(int index, unsigned bits) {
     return 0;
   }
   if ((attr & kAttrProtected) && SetAttributes(dir, 0) != 0) {
-    ReportPath(dir, kAttributeChangeFailed);
-    failed = 1;
+    ReportFailure(dir, kAttributeChangeFailed, kStayAttributesKept);
     return 0;
   }
   if (RemoveDirectory(dir) != 0) {
@@ -255,8 +267,7 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
     }
   }
   if ((attr & kAttrProtected) && SetAttributes(path, 0) != 0) {
-    ReportPath(path, kAttributeChangeFailed);
-    failed = 1;
+    ReportFailure(path, kAttributeChangeFailed, kStayAttributesKept);
     MarkLevel(holder, kReported);
     return;
   }
@@ -269,8 +280,7 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
     return;
   }
   if (DeleteFile(path) != 0) {
-    ReportPath(path, kDeleteFailed);
-    failed = 1;
+    ReportFailure(path, kDeleteFailed, kStayNotDeleted);
     MarkLevel(holder, kReported);
     SetAttributes(path, attr);
   }

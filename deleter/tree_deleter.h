@@ -69,6 +69,9 @@ class TreeDeleter : public TreeWalker {
   void ListedStays(const char* path, unsigned marks, int reason);
   // Reports every listed directory from `index` on as never reached.
   void ReportNotReached(int index);
+  // Says on standard output that `path` failed (`text`), says why on
+  // standard error (`cause`, with the system's reason), and counts it.
+  void ReportFailure(const char* path, const char* text, int cause);
   // Adds `marks` to those of open level `index`.
   void MarkLevel(int index, unsigned marks);
 

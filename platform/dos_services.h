@@ -137,11 +137,13 @@ const int kInvalidChar = -1;
 // keeps state between characters). DOS: 0.
 int CharacterSetRefused();
 
-// Returns nonzero when a word longer than "/" and one character that
-// begins with "/" is refused rather than read as an option: on the host it
-// is a path (/mnt, /srv, /root), never /m, /s or /r. Returns 0 where only
-// the character after the "/" counts (DOS: /mq is /m).
-int LongOptionWordsRefused();
+// Returns nonzero where option words are strict (the host): a word longer
+// than "/" and one character that begins with "/" is refused rather than
+// read as an option (it is a path: /mnt, /srv, /root, never /m, /s or /r),
+// and an option the program does not know is a refusal, status 1. Returns
+// 0 where only the character after the "/" counts (DOS: /mq is /m) and an
+// unknown option shows the usage screen with status 0.
+int StrictOptionWords();
 
 // Returns nonzero when the platform's paths hold every component of the
 // typed directory `path` ("X:" first) as it is spelt. DOS cuts a

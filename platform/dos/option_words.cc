@@ -2,6 +2,6 @@
 #include "platform/dos_services.h"
 
 // DOS has always read only the character after the "/": /mq is /m.
-int LongOptionWordsRefused() { return 0; }
+int StrictOptionWords() { return 0; }
 
 int ComponentsFit(const char* path) { return FitsEightDotThree(path); }

@@ -2,7 +2,7 @@
 
 // A word that begins with "/" and goes on is a Linux path (/mnt/backup,
 // /mnt, /root): taking it as /m or /r would delete what nobody asked for.
-int LongOptionWordsRefused() { return 1; }
+int StrictOptionWords() { return 1; }
 
 // Host names are as long as the file system allows.
 int ComponentsFit(const char*) { return 1; }

@@ -22,9 +22,11 @@ class DriveRootTest(DriveTestCase):
             for stdin in [b"n", b"", b"\n"]:
                 with self.subTest(spelling=spelling, stdin=stdin):
                     status, out = self.run_zorv(["/m", spelling], stdin=stdin)
-                    self.assertEqual(status, 0)
+                    # The end of input is nobody's answer: no abort notice,
+                    # and a failure.
+                    self.assertEqual(status, 1 if stdin == b"" else 0)
                     self.assertIn("ドライブ ", out)
-                    self.assertTrue(out.endswith(ABORTED), out)
+                    self.assertEqual(out.endswith(ABORTED), stdin != b"", out)
                     self.assertEqual(tree_state(self.c), self.before)
 
     def test_confirmed_root_is_emptied_but_stays(self):

@@ -25,8 +25,8 @@ class OptionWordTest(DriveTestCase):
             (["/root", "c:/t"], 1, True),
             (["/mq", "c:/t"], 1, True),
             (["/m", "c:/t", "/mnt/backup"], 1, True),
-            (["/x", "c:/t"], 0, True),  # an unknown option asks for help
-            (["/", "c:/t"], 0, True),
+            (["/x", "c:/t"], 1, True),  # an unknown option is refused
+            (["/", "c:/t"], 1, True),
         ]
         write_file(self.at_c("t", "ro.txt"), mode=0o444)
         write_file(self.at_c("t", ".hidden"))

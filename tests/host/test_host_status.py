@@ -209,7 +209,11 @@ class PermissionLostDuringTheWalkTest(StatusTestCase):
         expected = "\n\aC:/T\\%s は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした" % order[0]
         for name in order[1:]:
             expected += "\n\aC:/T\\" + name + DELETE_FAILED
-        self.assertEqual((run.returncode, (shown + out).decode(), err), (1, expected, b""))
+        self.assertEqual((run.returncode, (shown + out).decode()), (1, expected))
+        # Each failure says why on standard error, once.
+        for name in order[1:]:
+            self.assertEqual(err.decode().count("zorv: C:/T\\%s: " % name), 1, err.decode())
+        self.assertEqual(err.decode().count("Permission denied"), len(order) - 1, err.decode())
 
 
     def test_a_directory_that_cannot_be_reopened_is_no_directory_gone(self):

@@ -56,8 +56,9 @@ class DriveTest(unittest.TestCase):
 class KeysFromInputTest(DriveTest):
     def test_end_of_input_answers_no(self):
         # At the end of input a question gets a byte that is no answer: the
-        # file stays, the drive question aborts, and nothing is echoed. Nobody
-        # chose to keep the file, so the run says so and fails.
+        # file stays, the drive question ends the run before anything is
+        # deleted, and nothing is echoed. Nobody chose either, so the run
+        # says so and fails.
         kept = self.make_file("D/ro.txt", 0o444)
         for name, stdin in [("empty file", "file"), ("/dev/null", subprocess.DEVNULL)]:
             with self.subTest(input=name):
@@ -69,31 +70,34 @@ class KeysFromInputTest(DriveTest):
                 self.assertEqual(err.decode(), "\nzorv: C:\\D\\ro.txt: " + NO_ANSWER)
                 self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
                 self.assertTrue(os.path.exists(kept))
-                status, out, _ = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
-                self.assertEqual(status, 0)
-                self.assertTrue(out.decode().endswith("(Y/N)" + ABORTED), out.decode())
+                status, out, err = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
+                self.assertEqual(status, 1)
+                self.assertTrue(out.decode().endswith("(Y/N)"), out.decode())
+                self.assertIn("zorv: C:: " + NO_ANSWER, err.decode())
                 self.assertTrue(os.path.exists(kept))
 
     def test_keys_are_taken_in_order(self):
         # Two drive questions come before any walk, so each takes the next
-        # byte of the input; the end of input answers no. Every answer here
-        # ends in a refusal, so nothing on either drive is deleted.
+        # byte of the input; the end of input answers none (status 1, no
+        # abort notice). Every answer here ends in a refusal, so nothing on
+        # either drive is deleted.
         drive_d = tempfile.mkdtemp(prefix="zorv-keys-d-")
         self.addCleanup(shutil.rmtree, drive_d)
         kept = [self.make_file("keep.txt"), os.path.join(drive_d, "keep.txt")]
         open(kept[1], "w").close()
         question = " のすべてのファイルを削除していいですか(Y/N)"
-        for keys, shown in [(b"yn", ["y", "n"]), (b"y", ["y", ""]), (b"nY", ["n"])]:
+        for keys, shown, ended in [(b"yn", ["y", "n"], False), (b"y", ["y", ""], True),
+                                   (b"nY", ["n"], False)]:
             with self.subTest(keys=keys):
                 with tempfile.TemporaryFile() as stdin:
                     stdin.write(keys)
                     stdin.seek(0)
                     status, out, _ = self.run_zorv(["c:", "d:"], stdin, LC_ALL="C.UTF-8",
                                                    ZORV_DRIVE_D=drive_d)
-                self.assertEqual(status, 0)
+                self.assertEqual(status, 1 if ended else 0)
                 asked = "".join("\n\aドライブ %s:%s%s" % (drive, question, key)
                                 for drive, key in zip("CD", shown))
-                self.assertEqual(out.decode(), asked + ABORTED)
+                self.assertEqual(out.decode(), asked + ("" if ended else ABORTED))
                 self.assertTrue(all(os.path.exists(p) for p in kept))
 
     def test_silent_pipe_is_not_the_end(self):
@@ -141,12 +145,12 @@ class LocaleTest(DriveTest):
         return {"LOCPATH": self.locales, "LC_ALL": "ja_JP.SJIS"}
 
     def test_messages_in_utf8_unless_the_locale_is_shift_jis(self):
-        expected = "(Y/N)" + ABORTED
+        expected = "のすべてのファイルを削除していいですか(Y/N)"
         for env in [{"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {},
                     {"LC_ALL": "xx_NOWHERE.UTF-8"}]:
             with self.subTest(env=env):
                 status, out, _ = self.run_zorv(["c:"], subprocess.DEVNULL, **env)
-                self.assertEqual(status, 0)
+                self.assertEqual(status, 1)
                 self.assertTrue(out.decode("utf-8").endswith(expected), out)
         if self.have_sjis:
             _, out, _ = self.run_zorv(["c:"], subprocess.DEVNULL, **self.sjis_env())

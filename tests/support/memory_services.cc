@@ -285,7 +285,7 @@ int MeasureChar(const char* text) {
 // time.
 int CharacterSetRefused() { return 0; }
 
-int LongOptionWordsRefused() { return Volume().RefusesLongOptionWords(); }
+int StrictOptionWords() { return Volume().RefusesLongOptionWords(); }
 
 // The volume's names are DOS's.
 int ComponentsFit(const char* path) { return FitsEightDotThree(path); }

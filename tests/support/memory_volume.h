@@ -192,7 +192,8 @@ class MemoryVolume {
   std::vector<std::string> SplitPath(const std::string& path) const;
   bool IsLead(unsigned char byte) const { return leadBytes[byte]; }
   // Plays the host's rule for option words (a longer word that begins with
-  // "/" is refused) instead of DOS's (only the second character counts).
+  // "/" is refused, and so is an unknown option) instead of DOS's (only the
+  // second character counts; an unknown option shows the usage screen).
   void RefuseLongOptionWords() { refuseLongOptionWords = true; }
   bool RefusesLongOptionWords() const { return refuseLongOptionWords; }
   // Returns true when a fault was injected for this call.

@@ -194,9 +194,9 @@ TEST_F(CommandLineTest, LongOptionWordsByPlatformRule) {
       {{"/srv", "C:\\A"}, true, kUnchanged, 1, true},
       {{"/root", "C:\\A"}, true, kUnchanged, 1, true},
       {{"/m", "C:\\A", "/mnt"}, true, kUnchanged, 1, true},
-      {{"//", "C:\\A"}, true, kUnchanged, 0, true},
-      {{"/x", "C:\\A"}, true, kUnchanged, 0, true},
-      {{"/", "C:\\A"}, true, kUnchanged, 0, true},
+      {{"//", "C:\\A"}, true, kUnchanged, 1, true},
+      {{"/x", "C:\\A"}, true, kUnchanged, 1, true},
+      {{"/", "C:\\A"}, true, kUnchanged, 1, true},
       {{"/m", "C:\\A"}, true, kAGone, 0, false},
       {{"/M", "/r", "/s", "C:\\A"},
        true,
@@ -262,8 +262,7 @@ TEST_F(CommandLineTest, DirectoryEndingInALoneLeadByteIsRefused) {
 // DOS cuts each component to eight bytes, a dot and three: a longer one
 // would name the entry its cut form names, so the whole list is refused.
 TEST_F(CommandLineTest, ComponentsLongerThanEightDotThreeAreRefused) {
-  const char* const kCutTree =
-      "C:\\SUBDIRXY\\F\nC:\\OLD.BAK\\G\nC:\\A.B\\H\nC:\\T\\SUBDIRXY\\I\n";
+  const char* const kCutTree = "C:\\SUBDIRXY\\F\nC:\\OLD.BAK\\G\nC:\\A.B\\H\nC:\\T\\SUBDIRXY\\I\n";
   struct Case {
     std::string dir;
     bool refused;

@@ -1,5 +1,6 @@
 // The directories named on the command line: the whole-drive question and
 // the removal of each listed directory.
+#include "platform/dos_services.h"
 #include "tests/unit/volume_test_base.h"
 
 namespace {
@@ -64,6 +65,31 @@ TEST_F(DriveGuardTest, AnswersToTheDriveQuestion) {
       EXPECT_EQ(volume().Describe(), "C:\\\nC:\\A\\\nC:\\A\\F\nC:\\G\n");
       EXPECT_EQ(Changes(), Strings{});
     }
+  }
+}
+
+// The end of input answers no drive question: nobody chose, so nothing
+// goes, no abort notice, status 1 and the cause on standard error.
+TEST_F(DriveGuardTest, EndOfInputAnswersNoDriveQuestion) {
+  struct Case {
+    Strings args;
+    std::string keys;
+    std::string unanswered;
+  } cases[] = {{{"zorv", "c:"}, "", "C:"}, {{"zorv", "/m", "c:\\", "d:\\"}, "y", "D:"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    volume().Reset();
+    Build("C:\\A\\F\nD:\\G\n");
+    volume().AnswerKeys(c.keys);
+    const std::string before = volume().Describe();
+    RunResult r = RunZorv(c.args);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Utf8FromCp932(r.out).find(kAbortedUtf8), std::string::npos) << r.out;
+    EXPECT_EQ(volume().Reports(),
+              (std::vector<memvol::StayReport>{{kStayNoAnswer, c.unanswered, 0}}));
+    EXPECT_EQ(volume().Describe(), before);
+    EXPECT_EQ(Changes(), Strings{});
   }
 }
 
