@@ -5,24 +5,24 @@
 const char* StayCauseText(int cause) {
   switch (cause) {
     case kStayUnsearchable:
-      return "ディレクトリの中を調べられないため削除できません";
+      return "ディレクトリの中を調べられません";
     case kStayNotRemoved:
       return "ディレクトリを削除できません";
     case kStayNotFound:
       return "ディレクトリが見つかりません";
     case kStayNotReached:
-      return "前のディレクトリで処理が終わったため削除していません";
+      return "前の指定で処理が終わったため削除していません";
     case kStayUnnamable:
-      return "パスで表せない名前の項目を削除できません";
+      return "パスで表せない名前の項目が残ります";
     case kStayNoAnswer:
-      return "入力が終わったため問い合わせに答えがなく、削除していません";
+      return "入力が終わり、問い合わせに答えがありません";
     case kStayNotADirectory:
       return "ディレクトリの項目ですが、ディレクトリを指していません "
              "(ディスクが壊れているかもしれません)";
     case kStayNotDeleted:
       return "ファイルを削除できません";
     case kStayAttributesKept:
-      return "属性を変更できないため削除していません";
+      return "属性を変更できません";
   }
   return "削除できません";
 }

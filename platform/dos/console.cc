@@ -18,8 +18,26 @@ struct OutputStream {
   char buffer[256];
 };
 
-OutputStream standardOutput = {1, 0, 1, {}};
-OutputStream standardError = {2, 0, 1, {}};
+// Zero until InitConsole: the buffers then cost the executable nothing.
+OutputStream standardOutput;
+OutputStream standardError;
+// Set when standard output and standard error are both the console.
+uint8_t oneConsole;
+// The last byte written to standard output.
+char lastOutput = '\n';
+
+// IOCTL 4400h's device word: bit 7 a character device, bits 0 and 1 the
+// console's input and output.
+const uint16_t kDevice = 0x80;
+const uint16_t kConsoleInput = 0x01;
+const uint16_t kConsoleOutput = 0x02;
+
+// Returns the device word of `handle`, 0 for a file or a failure.
+uint16_t DeviceWord(uint16_t handle) {
+  DosRegisters r = {0x4400, handle, 0, 0, 0, 0};
+  if (CallDos(&r) || !(r.dx & kDevice)) return 0;
+  return static_cast<uint16_t>(r.dx);
+}
 
 void Flush(OutputStream* stream) {
   if (stream->used == 0) return;
@@ -38,17 +56,29 @@ void Flush(OutputStream* stream) {
 void Put(OutputStream* stream, char byte) {
   if (stream->used == sizeof stream->buffer) Flush(stream);
   stream->buffer[stream->used++] = byte;
+  if (stream == &standardOutput) lastOutput = byte;
 }
 
 OutputStream* StreamFor(int stream) { return stream == kStderr ? &standardError : &standardOutput; }
 
 }  // namespace
 
-void InitConsole() {
-  // IOCTL 4400h: bit 7 of DX set means a character device.
-  DosRegisters r = {0x4400, 1, 0, 0, 0, 0};
-  int isDevice = !CallDos(&r) && (r.dx & 0x80) != 0;
-  standardOutput.flushEachMessage = static_cast<uint8_t>(isDevice);
+int InitConsole() {
+  uint16_t output = DeviceWord(1);
+  standardOutput.handle = 1;
+  standardOutput.flushEachMessage = static_cast<uint8_t>(output != 0);
+  standardError.handle = 2;
+  standardError.flushEachMessage = 1;
+  oneConsole = (output & DeviceWord(2) & kConsoleOutput) != 0;
+  return (DeviceWord(0) & kConsoleInput) != 0;
+}
+
+void StartReportLine() {
+  // A message on standard output ends without a newline; on one screen a
+  // report would run on from it.
+  if (!oneConsole || lastOutput == '\n') return;
+  FlushStandardOutput();
+  WriteText(kStderr, "\n");
 }
 
 void FlushStandardOutput() { Flush(&standardOutput); }

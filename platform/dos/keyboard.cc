@@ -1,27 +1,61 @@
-// Keyboard through functions 0Bh, 08h and 01h. They read standard input,
-// so keys can come from a redirected file.
+// Keyboard through functions 0Bh, 08h and 01h, which read standard input.
+// The walk's quit-key poll reads only the console: keys redirected from a
+// file are all "waiting", and polls would spend the answers meant for the
+// questions. A character of two bytes is read whole and answers nothing,
+// so its second byte is never taken as a key of its own (83h 51h is not Q).
 #include <stdint.h>
 
 #include "platform/dos/dos_call.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 
-static int CallForAl(uint16_t function) {
+namespace {
+
+// What a question read at the end of redirected input gets: the DOS
+// end-of-file mark, which answers nothing and quits nothing.
+const int kEndOfInputKey = 0x1A;
+
+uint8_t inputIsConsole;
+uint8_t lastReadEnded;
+
+int CallForAl(uint16_t function) {
   DosRegisters r = {function, 0, 0, 0, 0, 0};
   CallDos(&r);
   return static_cast<int>(r.ax & 0xFF);
 }
 
-int KeyWaiting() { return CallForAl(0x0B00) != 0; }
+// Returns nonzero when redirected input has nothing left (IOCTL 4406h on
+// handle 0: AL 0 at the end of a file).
+int InputEnded() {
+  if (inputIsConsole) return 0;
+  DosRegisters r = {0x4406, 0, 0, 0, 0, 0};
+  return !CallDos(&r) && (r.ax & 0xFF) == 0;
+}
 
-int ReadKey() { return CallForAl(0x0800); }
+// Reads one key by `function` (08h or 01h, which echoes); a lead byte takes
+// the byte after it along.
+int ReadWhole(uint16_t function) {
+  lastReadEnded = static_cast<uint8_t>(InputEnded());
+  if (lastReadEnded) return kEndOfInputKey;
+  int key = CallForAl(function);
+  char text[3] = {static_cast<char>(key), 'A', '\0'};
+  if (key != 0 && MeasureChar(text) == 2) CallForAl(function);
+  return key;
+}
 
-// A redirected file's end reads as a key like any other.
-int KeyInputEnded() { return 0; }
+}  // namespace
+
+void InitKeyboard(int isConsole) { inputIsConsole = static_cast<uint8_t>(isConsole); }
+
+int KeyWaiting() { return inputIsConsole && CallForAl(0x0B00) != 0; }
+
+int ReadKey() { return ReadWhole(0x0800); }
+
+int KeyInputEnded() { return lastReadEnded; }
 
 int ReadKeyEcho() {
   // DOS echoes on standard output: the question still waiting in the
   // buffer must go out first.
   FlushStandardOutput();
-  return CallForAl(0x0100);
+  return ReadWhole(0x0100);
 }

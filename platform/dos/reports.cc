@@ -1,10 +1,20 @@
-// Reports of what stays, and of which directory a drive is, belong to the
-// host's standard error. On DOS, standard output keeps the silence of the
-// original messages and nothing else is said.
+// Why an entry stays, on standard error (handle 2), one line each, without
+// the system's text, which DOS does not give: so a person sees why the
+// status is 1, while standard output keeps its messages as they are.
+#include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
+#include "platform/stay_causes.h"
 
 int LastFailure() { return 0; }
 
-void ReportStaying(int, const char*, int) {}
+void ReportStaying(int cause, const char* path, int) {
+  StartReportLine();
+  WriteText(kStderr, "zorv: ");
+  WritePath(kStderr, path);
+  WriteText(kStderr, ": ");
+  WriteText(kStderr, StayCauseText(cause));
+  WriteText(kStderr, "\n");
+}
 
+// DOS's drives are its own: there is no other name to give.
 void ReportDrive(const char*) {}

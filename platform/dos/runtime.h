@@ -11,8 +11,18 @@ inline uint16_t DataSegment() {
   return segment;
 }
 
-// Learns whether standard output is a device; call once at start-up.
-void InitConsole();
+// Learns whether standard output is a device and whether the console is
+// standard output and standard error both; call once at start-up. Returns
+// nonzero when standard input is the console.
+int InitConsole();
+
+// Starts a line on standard error: a newline first when it shares the
+// console with standard output, whose last message ended without one.
+void StartReportLine();
+
+// Learns whether standard input is the console (InitConsole's answer);
+// call once at start-up.
+void InitKeyboard(int inputIsConsole);
 
 // Writes out whatever standard output still holds.
 void FlushStandardOutput();

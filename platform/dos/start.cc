@@ -128,7 +128,7 @@ zorvEntry386:
 
 extern "C" __attribute__((used)) void DosStart() {
   InitNearHeap(__bss_end, __heap_end);
-  InitConsole();
+  InitKeyboard(InitConsole());
   LoadLeadBytes();
 #ifdef ZORV_MEASURE
   StartMeasuring();

@@ -6,11 +6,9 @@ Every case builds its own image in its own folder, runs the program once,
 then reads the image back with mtools and checks it with fsck.fat -n. The
 cases run in parallel; each DOSBox run is a separate process.
 
-Keys come from a redirected file. DOSBox then reports a key as waiting
-before every entry the walk fetches, so each poll eats one byte of the
-file; a key meant for a prompt follows one filler byte per fetch (".",
-".." and every entry before the prompted file). Once the file is used up,
-DOSBox keeps returning its last byte.
+Keys come from a redirected file, read only by the questions, one key
+each, in order; a question after the file's end gets no answer. Keys at the
+console (the quit key) and handle 2 need LAUNCH.COM (tests/dos/launch.S).
 """
 
 import os
@@ -129,10 +127,7 @@ class Check:
     def run(self, args, keys=b"", environment=None):
         self.before_disk = fat.Fat12(self.image.path)
         self.before = self.before_disk.listing()
-        # With an empty key file DOSBox's "last key again" is a byte it never
-        # read, now and then a Q that ends the run; a filler x, which
-        # answers nothing and quits nothing, makes it defined.
-        self.result = dosbox.run_zorv(self.exe, self.workdir, self.image, args, keys or b"x",
+        self.result = dosbox.run_zorv(self.exe, self.workdir, self.image, args, keys,
                                       environment)
         if self.result.status is None:
             self.fail(f"no exit status recorded; DOSBox said:\n{self.result.log}")
@@ -148,6 +143,13 @@ class Check:
     def expect_output(self, expected):
         if self.result.output != expected:
             self.fail(f"output {self.result.output!r}\n      expected {expected!r}")
+
+    def expect_errors(self, expected):
+        """What ZORV.EXE wrote to handle 2 (ERR.TXT, by LAUNCH.COM)."""
+        path = os.path.join(self.workdir, "host", "ERR.TXT")
+        actual = open(path, "rb").read() if os.path.exists(path) else None
+        if actual != expected:
+            self.fail(f"handle 2 {actual!r}\n      expected {expected!r}")
 
     def expect_entries(self, expected):
         """`expected` maps every remaining path to its attribute letters, D
@@ -275,8 +277,7 @@ def files_without_an_extension(check):
 @case
 def read_only_file_without_an_extension_is_asked_about(check):
     check.tree({"T\\": "", "T\\README": "R", **SIBLING})
-    # Polls before ".", ".." and README, then its answer.
-    check.run("D:\\T", keys=b"xxxY")
+    check.run("D:\\T", keys=b"Y")
     check.expect_status(0)
     check.expect_output(prompt("D:\\T\\README.", "ReadOnly "))
     check.expect_entries(SIBLING_LEFT)
@@ -285,8 +286,8 @@ def read_only_file_without_an_extension_is_asked_about(check):
 @case
 def read_only_declined_then_accepted(check):
     check.tree({"T\\": "", "T\\A.TXT": "R", "T\\B.TXT": "R", **SIBLING})
-    # Polls before ".", ".." and A.TXT, then A's answer; a poll, B's answer.
-    check.run("D:\\T", keys=b"xxxNxY")
+    # One key for each question, in order: the walk never reads the file.
+    check.run("D:\\T", keys=b"NY")
     # T still holds A.TXT, so its removal fails; what stays was kept by the
     # answer, so the status is 0.
     check.expect_status(0)
@@ -298,7 +299,7 @@ def read_only_declined_then_accepted(check):
 @case
 def all_three_words(check):
     check.tree({"T\\": "", "T\\ALL.SYS": "RHS", **SIBLING})
-    check.run("D:\\T", keys=b"xxxn")
+    check.run("D:\\T", keys=b"n")
     check.expect_status(0)  # kept by the answer
     check.expect_output(prompt("D:\\T\\ALL.SYS", "Hidden ReadOnly System ") + NOT_DELETED)
     check.expect_entries({"T": "D", "T\\ALL.SYS": "RHSA", **SIBLING_LEFT})
@@ -310,7 +311,7 @@ def answer_m_then_c(check):
     # in the second listed directory, nothing more is asked.
     check.tree({"T\\": "", "T\\H.TXT": "H", "T\\S.TXT": "S", "U\\": "", "U\\R.TXT": "R",
                 **SIBLING})
-    check.run("D:\\T D:\\U", keys=b"xxxMx")
+    check.run("D:\\T D:\\U", keys=b"M")
     check.expect_status(0)
     check.expect_output(prompt("D:\\T\\H.TXT", "Hidden "))
     check.expect_entries(SIBLING_LEFT)
@@ -319,7 +320,7 @@ def answer_m_then_c(check):
 @case
 def answer_c_ends_at_once(check):
     check.tree({"T\\": "", "T\\H.TXT": "H", "T\\PLAIN.TXT": "", **SIBLING})
-    check.run("D:\\T", keys=b"xxxc")
+    check.run("D:\\T", keys=b"c")
     check.expect_status(0)
     check.expect_output(prompt("D:\\T\\H.TXT", "Hidden "))
     check.expect_entries({"T": "D", "T\\H.TXT": "HA", "T\\PLAIN.TXT": "A", **SIBLING_LEFT})
@@ -354,11 +355,46 @@ def root_by_another_spelling(check):
 
 @case
 def quit_key_before_first_entry(check):
+    # Typed ahead at the console: the walk's first poll takes it.
     check.tree({"T\\": "", "T\\A.TXT": "", **SIBLING})
-    check.run("/m D:\\T", keys=b"Q")
+    launched(check, "/m D:\\T", {}, length=None, bios_keys=[(ord("Q"), 0x10)])
     check.expect_status(0)
     check.expect_output(ABORTED)
     check.expect_entries({"T": "D", "T\\A.TXT": "A", **SIBLING_LEFT})
+
+
+@case
+def quit_key_in_a_key_file_is_no_poll(check):
+    # Redirected keys answer questions only; a Q there quits nothing.
+    check.tree({"T\\": "", "T\\A.TXT": "", **SIBLING})
+    check.run("/m D:\\T", keys=b"Q")
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_entries(SIBLING_LEFT)
+
+
+@case
+def key_file_ends_before_a_question(check):
+    # The second question meets the file's end: the file stays, nobody
+    # chose that, and handle 2 says why.
+    check.tree({"T\\": "", "T\\A.TXT": "R", "T\\B.TXT": "R", **SIBLING})
+    launched(check, "D:\\T", {}, length=None, file_keys=b"N", stderr=True)
+    check.expect_status(1)
+    check.expect_output(prompt("D:\\T\\A.TXT", "ReadOnly ") + NOT_DELETED +
+                        prompt("D:\\T\\B.TXT", "ReadOnly ") + NOT_DELETED)
+    check.expect_errors(dos_text("zorv: D:\\T\\B.TXT: 入力が終わり、問い合わせに答えがありません\n"))
+    check.expect_entries({"T": "D", "T\\A.TXT": "RA", "T\\B.TXT": "RA", **SIBLING_LEFT})
+
+
+@case
+def causes_go_to_handle_2(check):
+    # Standard output keeps its silence; handle 2 says why the status is 1.
+    check.tree({"B\\": "", "B\\G.TXT": "", **SIBLING})
+    launched(check, "/r D:\\NONE D:\\B", {}, length=None, stderr=True)
+    check.expect_status(1)
+    check.expect_output(b"")
+    check.expect_errors(dos_text("zorv: D:\\NONE: ディレクトリが見つかりません\n"))
+    check.expect_entries({"B": "D", **SIBLING_LEFT})
 
 
 @case
@@ -621,15 +657,20 @@ CASES["full_tail_cmdline_goes_on"] = cut_line_refused(
     {"CMDLINE": "ZORV " + FULL_ARGS + " D:\\KEEP"})
 
 
-def launched(check, args, environment, length=0x7F):
+def launched(check, args, environment, length=0x7F, bios_keys=(), file_keys=None,
+             stderr=False):
     """Runs ZORV through LAUNCH.COM with the tail of `args` cut to 127
-    bytes under the length byte `length` and only `environment`."""
+    bytes under the length byte `length` (None: the tail's own length) and
+    only `environment`; `bios_keys` typed ahead at the console, which is
+    standard input unless `file_keys` are given; handle 2 into ERR.TXT when
+    `stderr`."""
     tail = (" " + args).encode("cp932")[:127]
-    data = dosbox.launch_data(tail, length, environment)
+    data = dosbox.launch_data(tail, len(tail) if length is None else length, environment,
+                              stderr_file=b"ERR.TXT" if stderr else b"", keys=bios_keys)
     check.before_disk = fat.Fat12(check.image.path)
     check.before = check.before_disk.listing()
     check.result = dosbox.run_launched(check.launcher, check.exe, check.workdir, check.image,
-                                       data, b"x")
+                                       data, file_keys)
     if check.result.status is None:
         check.fail(f"no exit status recorded; DOSBox said:\n{check.result.log}")
 

@@ -239,20 +239,15 @@ def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEO
     return RunResult(status, output, log)
 
 
-KEYS_AFTER_SCRIPT = b"x" * 65536
-
-
 def run_zorv(exe, workdir, image, args, keys=b"", environment=None):
     """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:,
-    after SET NAME=value for each of `environment`."""
+    after SET NAME=value for each of `environment`. The key file holds
+    `keys` and nothing more: ZORV.EXE reads redirected keys only at its
+    questions, and tells the file's end."""
     command = f"ZORV {args}" if args else "ZORV"
     setup = "".join(f"SET {name}={value}\n" for name, value in (environment or {}).items())
-    # DOSBox reports a redirected file as ready even at its end, and a read
-    # there returns whatever byte it had at hand, now and then a Q. So the
-    # script never ends: after its keys come keys that answer no question
-    # and do not quit, one for each poll of a long walk.
     return run_dos(workdir, image, setup + command + " < KEYS.TXT > OUT.TXT",
-                   {"ZORV.EXE": exe, "KEYS.TXT": keys + KEYS_AFTER_SCRIPT})
+                   {"ZORV.EXE": exe, "KEYS.TXT": keys})
 
 
 def launch_data(tail, length, environment, program=b"ZORV.EXE", stderr_file=b"", keys=()):
@@ -271,12 +266,16 @@ def launch_data(tail, length, environment, program=b"ZORV.EXE", stderr_file=b"",
     return data + b"\0"
 
 
-def run_launched(launcher, exe, workdir, image, data, keys=b""):
-    """Runs LAUNCH < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:, the
-    launcher reading `data` (launch_data) and running ZORV.EXE."""
-    return run_dos(workdir, image, "LAUNCH < KEYS.TXT > OUT.TXT",
-                   {"ZORV.EXE": exe, "LAUNCH.COM": launcher, "LAUNCH.DAT": data,
-                    "KEYS.TXT": keys + KEYS_AFTER_SCRIPT})
+def run_launched(launcher, exe, workdir, image, data, keys=None):
+    """Runs LAUNCH > OUT.TXT in DOSBox with `image` as D:, the launcher
+    reading `data` (launch_data) and running ZORV.EXE; with `keys`, standard
+    input comes from a file of them, else it is the console."""
+    files = {"ZORV.EXE": exe, "LAUNCH.COM": launcher, "LAUNCH.DAT": data}
+    command = "LAUNCH > OUT.TXT"
+    if keys is not None:
+        files["KEYS.TXT"] = keys
+        command = "LAUNCH < KEYS.TXT > OUT.TXT"
+    return run_dos(workdir, image, command, files)
 
 
 def run_cases(names, run_case, prefix, label, workers):

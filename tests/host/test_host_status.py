@@ -13,9 +13,9 @@ import unittest
 
 from host_fixture import DEADLINE, DELETE_FAILED, ZORV, DriveTestCase, write_file, zorv_env
 
-CANNOT_READ = ": ディレクトリの中を調べられないため削除できません: Permission denied"
+CANNOT_READ = ": ディレクトリの中を調べられません: Permission denied"
 NOT_FOUND = ": ディレクトリが見つかりません: No such file or directory"
-NOT_REACHED = ": 前のディレクトリで処理が終わったため削除していません"
+NOT_REACHED = ": 前の指定で処理が終わったため削除していません"
 
 
 def spare_id():

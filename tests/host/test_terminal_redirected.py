@@ -13,7 +13,7 @@ DEADLINE = 30
 PROMPT_END = "属性ですが削除しますか(Y/N/M/C)"
 NOT_DELETED = " 削除しませんでした"
 ABORTED = "\n処理を中断しました"
-NO_ANSWER = "入力が終わったため問い合わせに答えがなく、削除していません"
+NO_ANSWER = "入力が終わり、問い合わせに答えがありません"
 
 
 def zorv_env(**settings):
