@@ -35,19 +35,19 @@ TreeDeleter::TreeDeleter()
     : removeSubdirs(1),
       unconditional(0),
       removeTop(1),
-      rootListed(nullptr),
+      listed(nullptr),
       failed(0),
       pendingReason(0) {}
 
-TreeDeleter::~TreeDeleter() { free(rootListed); }
+TreeDeleter::~TreeDeleter() { free(listed); }
 
 int TreeDeleter::SetDirectories(const char* spec) {
   if (!TreeWalker::SetDirectories(spec)) return 0;
-  rootListed = reinterpret_cast<uint8_t*>(AllocateOrExit(dirCount > 0 ? dirCount : 1));
-  memset(rootListed, 0, dirCount);
+  listed = reinterpret_cast<uint8_t*>(AllocateOrExit(dirCount > 0 ? dirCount : 1));
+  memset(listed, 0, dirCount);
   for (int i = 0; i < dirCount; ++i) {
     if (!NamesDriveRoot(dirs[i])) continue;
-    rootListed[i] = 1;
+    listed[i] = kListedRoot;
     ReportDrive(dirs[i]);
     WriteText(kStdout, kDriveQuestionStart);
     WritePath(kStdout, dirs[i]);
@@ -67,6 +67,15 @@ int TreeDeleter::SetDirectories(const char* spec) {
 }
 
 void TreeDeleter::Run() {
+  // What is there before anything goes: a listed directory missing at its
+  // turn that was there then went in this run (the same one named again, in
+  // another spelling or through another drive, or inside an earlier one),
+  // or on a host by another process: gone, not a failure.
+  for (int i = 0; i < dirCount; ++i) {
+    unsigned attr = 0;
+    if (!IsRootListed(i) && GetAttributes(dirs[i], &attr) == 0 && (attr & kAttrDirectory))
+      listed[i] |= kListedExisted;
+  }
   for (int i = 0; i < dirCount; ++i) {
     unsigned marks = Walk(dirs[i]);
     if (!FinishListed(i, marks)) {
@@ -83,6 +92,7 @@ int TreeDeleter::FinishListed(int index, unsigned bits) {
   // unless it was to stay.
   if (bits & kWalkedNoDirectory) return kept;
   unsigned outcome = bits & kSearchOutcome;
+  if (outcome == kMissing && (listed[index] & kListedExisted)) return 1;
   // Only a root may hold nothing at all, not even "." and "..": any other
   // name that searched nothing (one ending in a backslash) named no
   // directory to empty, and none to remove.

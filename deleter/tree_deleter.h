@@ -55,7 +55,7 @@ class TreeDeleter : public TreeWalker {
   // program.
   int ConfirmProtectedFile(const char* path, unsigned attr);
   // Returns 1 when listed directory `index` names a drive root.
-  int IsRootListed(int index) const { return rootListed[index]; }
+  int IsRootListed(int index) const { return listed[index] & kListedRoot; }
   // Removes listed directory `index` after its walk, which left its level
   // with `marks`, unless it is kept. Returns 0 when it stays and so ends
   // the run.
@@ -75,8 +75,12 @@ class TreeDeleter : public TreeWalker {
   // Adds `marks` to those of open level `index`.
   void MarkLevel(int index, unsigned marks);
 
-  uint8_t* rootListed;  // one byte per listed directory: 1 for a drive root
-                        // (asked about, never removed)
+  // One byte per listed directory: kListedRoot for a drive root (asked
+  // about, never removed), kListedExisted for a directory there when the
+  // run began.
+  static const uint8_t kListedRoot = 1;
+  static const uint8_t kListedExisted = 2;
+  uint8_t* listed;
   int16_t failed;
   // Why the last directory whose search could not start found nothing; read
   // when that directory's walk ends, before any other search.

@@ -34,9 +34,11 @@ const uint16_t kConsoleOutput = 0x02;
 
 // Returns the device word of `handle`, 0 for a file or a failure.
 uint16_t DeviceWord(uint16_t handle) {
-  DosRegisters r = {0x4400, handle, 0, 0, 0, 0};
-  if (CallDos(&r) || !(r.dx & kDevice)) return 0;
-  return static_cast<uint16_t>(r.dx);
+  uint16_t ax = 0x4400;
+  uint16_t word;
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %0" : "=qm"(carry), "+a"(ax), "=d"(word) : "b"(handle) : "cc");
+  return carry || !(word & kDevice) ? 0 : word;
 }
 
 void Flush(OutputStream* stream) {

@@ -38,8 +38,7 @@ int ReadWhole(uint16_t function) {
   lastReadEnded = static_cast<uint8_t>(InputEnded());
   if (lastReadEnded) return kEndOfInputKey;
   int key = CallForAl(function);
-  char text[3] = {static_cast<char>(key), 'A', '\0'};
-  if (key != 0 && MeasureChar(text) == 2) CallForAl(function);
+  if (IsLeadByte(static_cast<unsigned>(key))) CallForAl(function);
   return key;
 }
 

@@ -54,9 +54,10 @@ void LoadLeadBytes() {
   }
 }
 
+int IsLeadByte(unsigned byte) { return (leadBits[byte >> 3] >> (byte & 7)) & 1; }
+
 int MeasureChar(const char* text) {
-  unsigned char byte = static_cast<unsigned char>(text[0]);
-  return MeasureByLeadByte((leadBits[byte >> 3] >> (byte & 7)) & 1, text);
+  return MeasureByLeadByte(IsLeadByte(static_cast<unsigned char>(text[0])), text);
 }
 
 int CharacterSetRefused() { return 0; }

@@ -30,6 +30,9 @@ void FlushStandardOutput();
 // Copies the lead-byte table of function 6300h; call once at start-up.
 void LoadLeadBytes();
 
+// Returns nonzero when `byte` (0 to 255) begins a double-byte character.
+int IsLeadByte(unsigned byte);
+
 // Returns the program's arguments, argv[0] first and null after the last,
 // and stores their count in `argc`: the command tail split at blanks and
 // tabs, or CMDLINE's arguments when the tail is full and CMDLINE holds that

@@ -1,0 +1,56 @@
+"""A listed directory that the run itself removed before its turn (named
+twice, spelt another way, reached through another drive or inside an
+earlier listed directory) is gone, not a failure; one that was never there
+still is."""
+
+import os
+import unittest
+
+from host_fixture import DriveTestCase, ZORV, write_file
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class ListedAgainTest(DriveTestCase):
+    def fill(self):
+        write_file(self.at_c("t", "a.txt"))
+        write_file(self.at_c("t", "sub", "b.txt"))
+        write_file(self.at_c("u", "c.txt"))
+
+    def test_removed_earlier_in_the_run(self):
+        cases = [
+            ["/m", "c:/t", "c:/t", "c:/u"],
+            ["/m", "c:/t", "c:\\T\\.", "c:/u"],
+            ["/m", "c:/t", "c:/t/sub", "c:/u"],
+            ["/m", "c:/t", "d:/t", "c:/u"],
+            ["/m", "/r", "c:/t", "c:/t/sub", "c:/u"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                self.fill()
+                # D: is C:'s directory by another drive letter.
+                status, out, err = self.run_zorv_err(args, drives={"D": self.c})
+                self.assertEqual((status, out, err), (0, "", ""))
+                kept = ["t", "u"] if "/r" in args else []
+                self.assertEqual(sorted(os.listdir(self.c)), kept)
+                for name in kept:
+                    self.assertEqual(os.listdir(os.path.join(self.c, name)), [])
+                for name in kept:
+                    os.rmdir(os.path.join(self.c, name))
+        self.assertOutsideIntact()
+
+    def test_never_there_is_still_a_failure(self):
+        # Nor is a path through a link a directory that went: not found.
+        self.fill()
+        os.symlink(self.at_c("u"), self.at_c("link"))
+        for missing in ["c:/t/none", "c:/link"]:
+            with self.subTest(missing=missing):
+                status, out, err = self.run_zorv_err(["/m", "/r", "c:/t", missing])
+                self.assertEqual(status, 1)
+                self.assertEqual(out, "")
+                self.assertIn(missing.upper(), err)
+        self.assertEqual(sorted(os.listdir(self.c)), ["link", "t", "u"])
+        self.assertEqual(os.listdir(self.at_c("u")), [b"c.txt"])
+
+
+if __name__ == "__main__":
+    unittest.main()
