@@ -238,9 +238,11 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
                                  int* result) {
   *result = kCannotSearch;
   if (!ResolveSearchDir(search, spec, entry)) {
-    // Two entries that differ only in case: neither is the one named.
+    // Two entries that differ only in case: neither is the one named. A
+    // path through a file or a link names nothing either.
     int reason = LastFailure();
-    if (LastFailureIsGone() || reason == kUnmappedDrive || reason == kAmbiguousName) {
+    if (LastFailureIsGone() || reason == kUnmappedDrive || reason == kAmbiguousName ||
+        reason == ENOTDIR || reason == ELOOP) {
       *result = kPathNotFound;
     }
     return -1;

@@ -42,13 +42,14 @@ class ListedAgainTest(DriveTestCase):
         # Nor is a path through a link a directory that went: not found.
         self.fill()
         os.symlink(self.at_c("u"), self.at_c("link"))
-        for missing in ["c:/t/none", "c:/link"]:
+        write_file(self.at_c("afile"))
+        for missing in ["c:/t/none", "c:/link", "c:/afile/x", "c:/link/c.txt"]:
             with self.subTest(missing=missing):
                 status, out, err = self.run_zorv_err(["/m", "/r", "c:/t", missing])
                 self.assertEqual(status, 1)
                 self.assertEqual(out, "")
-                self.assertIn(missing.upper(), err)
-        self.assertEqual(sorted(os.listdir(self.c)), ["link", "t", "u"])
+                self.assertIn("zorv: " + missing.upper() + ": ディレクトリが見つかりません", err)
+        self.assertEqual(sorted(os.listdir(self.c)), ["afile", "link", "t", "u"])
         self.assertEqual(os.listdir(self.at_c("u")), [b"c.txt"])
 
 
