@@ -9,12 +9,26 @@
 # ZORV.TXT is written as UTF-8 with LF (docs/zorv-dos.ja.txt) and becomes
 # Shift-JIS (CP932) with CR LF here, as DOS users read it.
 
-set(ZORV_AUTHOR "the zorv developers" CACHE STRING "Author in the LSM and the copyright file")
-set(ZORV_MAINTAINER "zorv maintainers <maintainers@zorv.example.org>"
-    CACHE STRING "Name <address> of the releases' maintainer")
-set(ZORV_HOMEPAGE "https://zorv.example.org/" CACHE STRING "Where the releases are published")
-set(ZORV_LICENSE "not yet chosen; no licence is granted"
-    CACHE STRING "Copying policy in the LSM and the copyright file")
+set(ZORV_AUTHOR "the zorv authors" CACHE STRING "Author in the LSM and the copyright file")
+# No field names a person or a site nobody chose: the Maintainer is the
+# authors, with the address given here, and Homepage is left out until set.
+set(ZORV_MAINTAINER "" CACHE STRING "Address (name@host) of the releases' maintainer")
+set(ZORV_HOMEPAGE "" CACHE STRING "Where the releases are published")
+if(ZORV_MAINTAINER)
+  set(ZORV_MAINTAINER_FIELD "zorv authors <${ZORV_MAINTAINER}>")
+else()
+  set(ZORV_MAINTAINER_FIELD "zorv authors")
+endif()
+if(ZORV_HOMEPAGE)
+  set(ZORV_SOURCE_LINE "Source: ${ZORV_HOMEPAGE}\n")
+  set(ZORV_PRIMARY_SITE ${ZORV_HOMEPAGE})
+  set(ZORV_BUG_REPORTS ${ZORV_HOMEPAGE})
+else()
+  set(ZORV_SOURCE_LINE "")
+  # The LSM needs the field: say where the package comes from instead.
+  set(ZORV_PRIMARY_SITE "none yet; distributed with the zorv source")
+  set(ZORV_BUG_REPORTS "(公開先は未定です。ZORV を受け取った所へお寄せください)")
+endif()
 string(TIMESTAMP ZORV_TODAY "%Y-%m-%d" UTC)
 set(ZORV_RELEASE_DATE ${ZORV_TODAY} CACHE STRING "The releases' date, YYYY-MM-DD")
 string(SUBSTRING ${ZORV_RELEASE_DATE} 0 4 ZORV_COPYRIGHT_YEAR)
@@ -52,21 +66,26 @@ add_custom_target(zorv_docs ALL DEPENDS ${compressed_docs})
 install(FILES ${release_dir}/man/man1/zorv.1.gz DESTINATION share/man/man1)
 install(FILES ${release_dir}/man/ja/man1/zorv.1.gz DESTINATION share/man/ja/man1)
 install(FILES ${release_dir}/copyright ${release_dir}/doc/changelog.gz DESTINATION share/doc/zorv)
+# The compiler's identification is no part of the program.
+install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/zorv\")")
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorv)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${ZORV_AUTHOR})
-set(CPACK_PACKAGE_CONTACT ${ZORV_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${ZORV_MAINTAINER_FIELD})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZORV_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZORV_MAINTAINER_FIELD})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZORV_HOMEPAGE})
+if(ZORV_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZORV_HOMEPAGE})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "delete everything below the named directories")
 # CPack puts the summary above this as the synopsis line.
@@ -96,6 +115,12 @@ add_custom_target(zorv_release_deb
   VERBATIM)
 add_dependencies(zorv_release_deb zorv zorv_docs)
 add_custom_target(release DEPENDS zorv_release_deb)
+if(NOT ZORV_MAINTAINER OR NOT ZORV_HOMEPAGE)
+  add_custom_command(TARGET zorv_release_deb POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E echo
+            "release: before a public release, set -DZORV_MAINTAINER=<address> and -DZORV_HOMEPAGE=<site>"
+    VERBATIM)
+endif()
 
 if(NOT ZORV_BUILD_DOS)
   return()

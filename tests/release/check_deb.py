@@ -67,6 +67,32 @@ def field_errors(package, version):
     return errors
 
 
+def licence_errors(package, source_dir):
+    """The copyright file must be Debian's machine-readable format with the
+    Expat (MIT) licence of LICENSE, and nothing may name an example site."""
+    errors = []
+    control = run(["dpkg-deb", "-f", package], text=True).stdout
+    if "example." in control:
+        errors.append(f"a control field names an example site or address:\n{control}")
+    with tempfile.TemporaryDirectory(prefix="zorv-deb-") as work:
+        run(["dpkg-deb", "-x", package, work])
+        with open(os.path.join(work, "usr/share/doc/zorv/copyright"), encoding="utf-8") as handle:
+            copyright_text = handle.read()
+    with open(os.path.join(source_dir, "LICENSE"), encoding="utf-8") as handle:
+        licence = handle.read()
+    if not copyright_text.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                     "copyright-format/1.0/"):
+        errors.append("the copyright file is not in Debian's format 1.0")
+    if "License: Expat" not in copyright_text:
+        errors.append("the copyright file does not name the Expat licence")
+    grant = licence[licence.index("Permission is hereby granted"):].split()
+    if " ".join(grant) not in " ".join(copyright_text.replace("\n .\n", "\n").split()):
+        errors.append("the copyright file does not hold LICENSE's text")
+    if "example." in copyright_text:
+        errors.append("the copyright file names an example site or address")
+    return errors
+
+
 def content_errors(package, source_dir):
     errors = []
     listing = run(["dpkg-deb", "--fsys-tarfile", package])
@@ -185,7 +211,8 @@ def main(argv):
             print(f"{tool} not found: run tools/install-deps", file=sys.stderr)
             return 1
     machine_before = os.path.lexists("/usr/bin/zorv"), run(["dpkg-query", "-W", "zorv"]).stdout
-    errors = field_errors(package, version) + content_errors(package, source_dir)
+    errors = (field_errors(package, version) + content_errors(package, source_dir) +
+              licence_errors(package, source_dir))
     with tempfile.TemporaryDirectory(prefix="zorv-root-") as root:
         errors += scratch_errors(package, root)
     if (os.path.lexists("/usr/bin/zorv"), run(["dpkg-query", "-W", "zorv"]).stdout) != machine_before:

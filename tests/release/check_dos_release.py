@@ -52,6 +52,10 @@ def lsm_errors(data, version):
         errors.append(f"ZORV.LSM Version {fields.get('Version')!r}, expected {version}")
     if not re.match(r"^\d{4}-\d{2}-\d{2}$", fields.get("Entered-date", "")):
         errors.append(f"ZORV.LSM Entered-date {fields.get('Entered-date')!r} is not YYYY-MM-DD")
+    if not fields.get("Copying-policy", "").startswith("MIT"):
+        errors.append(f"ZORV.LSM Copying-policy {fields.get('Copying-policy')!r} is not MIT")
+    if "example." in data.decode("ascii", "replace"):
+        errors.append("ZORV.LSM names an example site or address")
     return errors
 
 

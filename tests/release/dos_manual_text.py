@@ -39,4 +39,8 @@ def text_errors(data, exe, version):
             errors.append(f"ZORV.EXE does not hold {quoted!r}: the list here is out of date")
     if version not in text:
         errors.append(f"does not name version {version}")
+    if "MIT ライセンス" not in text:
+        errors.append("does not give the licence")
+    if "example." in text:
+        errors.append("names an example site or address")
     return errors
