@@ -32,9 +32,10 @@ int SearchDescriptorBudget() {
 }
 
 int OpenDirectoryAt(int dirFd, const char* name) {
-  for (;;) {
-    int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if ((errno != EMFILE && errno != ENFILE) || !ReleaseSpareDescriptor()) return -1;
-  }
+  return NewDescriptor(
+      [&] { return openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+}
+
+int DuplicateDescriptor(int fd) {
+  return NewDescriptor([&] { return fcntl(fd, F_DUPFD_CLOEXEC, 0); });
 }

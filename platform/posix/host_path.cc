@@ -78,7 +78,7 @@ int HasDotComponent(const char* text) {
 // Counts the entries of `dirFd` equal to `name` ignoring ASCII case and
 // copies the first into `actual`. Returns the count, or -1 on a read error.
 static int CountCaseMatches(int dirFd, const char* name, char* actual) {
-  int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = NewDescriptor([&] { return openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return -1;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {

@@ -91,7 +91,7 @@ static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
     return AppendRecord(search, DT_UNKNOWN, actual);
   }
   // The search keeps its own descriptor; the reader gets a duplicate.
-  int readFd = fcntl(search->fd, F_DUPFD_CLOEXEC, 0);
+  int readFd = DuplicateDescriptor(search->fd);
   if (readFd < 0) {
     NoteFailure(errno);
     return 0;
@@ -247,7 +247,7 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
     }
     return -1;
   }
-  int fd = entry->isRoot ? fcntl(entry->dirFd, F_DUPFD_CLOEXEC, 0)
+  int fd = entry->isRoot ? DuplicateDescriptor(entry->dirFd)
                          : OpenDirectoryAt(entry->dirFd, entry->name);
   if (fd < 0) {
     // ELOOP: a link stands where the directory was; it is never followed.

@@ -1,9 +1,16 @@
 #include "platform/posix/mounts.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/posix/descriptors.h"
 
 namespace {
 
@@ -18,12 +25,77 @@ struct MountFacts {
   dev_t dev;
 };
 
+// Returns nonzero when statx's failure says it is refused or unknown here
+// (a seccomp profile, an old kernel), not that the entry cannot be seen.
+int StatxRefused(int error) { return error == EPERM || error == ENOSYS || error == EINVAL; }
+
+// Returns the mount ID /proc/self/fdinfo gives for `fd`, or -1.
+long FdinfoMountId(int fd) {
+  char path[48];
+  snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+  int info = NewDescriptor([&] { return open(path, O_RDONLY | O_CLOEXEC); });
+  if (info < 0) return -1;
+  char text[512];
+  ssize_t got = read(info, text, sizeof text - 1);
+  close(info);
+  if (got <= 0) return -1;
+  text[got] = '\0';
+  const char* field = strstr(text, "\nmnt_id:");
+  if (field == nullptr) return -1;
+  char* end;
+  long id = strtol(field + 8, &end, 10);
+  return end == field + 8 ? -1 : id;
+}
+
+// Returns the mount ID of `name` in `dirFd` (AT_EMPTY_PATH in `flags`: of
+// the descriptor itself) without statx: from name_to_handle_at, which tells
+// it even when the handle itself does not fit, else from fdinfo; -1 when
+// neither can.
+long MountIdWithoutStatx(int dirFd, const char* name, int flags) {
+  struct {
+    struct file_handle head;
+    unsigned char bytes[MAX_HANDLE_SZ];
+  } handle;
+  handle.head.handle_bytes = MAX_HANDLE_SZ;
+  int id;
+  int result = name_to_handle_at(dirFd, name, &handle.head, &id, flags & AT_EMPTY_PATH);
+  if (result == 0 || errno == EOVERFLOW) return id;
+  if (flags & AT_EMPTY_PATH) return FdinfoMountId(dirFd);
+  int fd = NewDescriptor([&] { return openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return -1;
+  long found = FdinfoMountId(fd);
+  close(fd);
+  return found;
+}
+
+// LookAt without statx: the device and the mount ID by other means. Without
+// a mount ID a bind mount cannot be told, so nothing can be looked at.
+int LookWithoutStatx(int dirFd, const char* name, int flags, int statxError, MountFacts* facts) {
+  struct stat st;
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | (flags & AT_EMPTY_PATH)) != 0) return 0;
+  long id = MountIdWithoutStatx(dirFd, name, flags);
+  if (id < 0) {
+    ReportMountsUnknown(statxError);
+    errno = statxError;
+    return 0;
+  }
+  facts->haveId = 1;
+  facts->id = static_cast<uint64_t>(id);
+  facts->rootKnown = 0;
+  facts->isRoot = 0;
+  facts->dev = st.st_dev;
+  return 1;
+}
+
 // Returns 1 and fills `facts` for `name` in `dirFd` ("" with AT_EMPTY_PATH
 // for the descriptor itself); 0 when it cannot be looked at.
 int LookAt(int dirFd, const char* name, int flags, MountFacts* facts) {
   struct statx info;
   flags |= AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
-  if (statx(dirFd, name, flags, STATX_MNT_ID, &info) != 0) return 0;
+  if (statx(dirFd, name, flags, STATX_MNT_ID, &info) != 0) {
+    if (!StatxRefused(errno)) return 0;
+    return LookWithoutStatx(dirFd, name, flags, errno, facts);
+  }
   facts->haveId = (info.stx_mask & STATX_MNT_ID) != 0;
   facts->id = info.stx_mnt_id;
   facts->rootKnown = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;

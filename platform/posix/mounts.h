@@ -14,4 +14,9 @@ int OnOtherMount(int parentFd, int childFd);
 // errno set when it cannot be looked at (it may have gone meanwhile).
 int IsMountPointIn(int dirFd, const char* name);
 
+// Says once on standard error that mounts cannot be told apart here (statx
+// refused with `error`, and no other way to a mount ID), so no
+// subdirectory is entered.
+void ReportMountsUnknown(int error);
+
 #endif  // ZORV_PLATFORM_POSIX_MOUNTS_H_

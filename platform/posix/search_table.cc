@@ -162,7 +162,8 @@ int LinkToParent(Search* search, Search* parent, const char* name) {
 // one `child` has open, when that is the very directory it listed: going
 // back up costs one open, however deep the walk went.
 static void ReopenThroughDotDot(Search* parent, const Search* child) {
-  int fd = openat(child->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd =
+      NewDescriptor([&] { return openat(child->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_dev != parent->dev || st.st_ino != parent->ino) {

@@ -51,12 +51,15 @@ def namespace_problem():
     return None
 
 
-def run_in_namespace(test, argv, cwd, mounts, files=(), stdin="", drives=None, report=None):
+def run_in_namespace(test, argv, cwd, mounts, files=(), stdin="", drives=None, report=None,
+                     env=None):
     """Runs `argv` in `cwd` inside a private mount namespace holding `mounts`
-    ((kind, source, target), kind "tmpfs" or "bind") and then `files`.
-    Returns (status, stdout, {tmpfs target: the names it still holds}); the
-    whole report, standard error included, goes into `report` if given."""
+    ((kind, source, target), kind "tmpfs" or "bind") and then `files`, with
+    `env` added to its environment. Returns (status, stdout, {tmpfs target:
+    the names it still holds}); the whole report, standard error included,
+    goes into `report` if given."""
     settings = {"ZORV_DRIVE_" + letter: folder for letter, folder in (drives or {}).items()}
+    settings.update(env or {})
     spec = {"mounts": mounts, "files": list(files), "argv": argv, "cwd": cwd,
             "env": zorv_env(**settings), "stdin": stdin}
     done = subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable, "-c",

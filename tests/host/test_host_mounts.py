@@ -3,10 +3,14 @@ private mount namespace (unshare -m), are never entered or removed, while
 a listed directory or a drive's own directory may itself be a mount."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
-from host_fixture import ABORTED, ZORV, DriveTestCase, drive_question, tree_state, write_file
+from host_fixture import (ABORTED, ZORV, DriveTestCase, drive_question, remove_tree, tree_state,
+                          write_file)
 from mount_namespace import namespace_problem, run_in_namespace
+from test_host_limits import build_shim
 
 
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
@@ -21,10 +25,25 @@ class MountTest(DriveTestCase):
         super().setUp()
         write_file(self.at_c("keep.txt"), b"drive c")
 
-    def run_mounted(self, args, mounts, files=(), stdin="", drives=None):
-        return run_in_namespace(self, [ZORV, *args], self.c, mounts, files, stdin, drives)
+    def run_mounted(self, args, mounts, files=(), stdin="", drives=None, env=None):
+        return run_in_namespace(self, [ZORV, *args], self.c, mounts, files, stdin, drives,
+                                env=env)
 
     def test_mounts_below_the_named_directory_stay_and_the_walk_goes_on(self):
+        self.check_mounts_below_stay({})
+
+    def test_mounts_stay_when_statx_is_refused(self):
+        # The mount IDs then come from name_to_handle_at, or from fdinfo.
+        folder = tempfile.mkdtemp(prefix="zorv-shim-")
+        self.addCleanup(shutil.rmtree, folder)
+        shim = build_shim(folder)
+        for refused in [{}, {"SHIM_NO_HANDLE": "1"}]:
+            with self.subTest(refused=sorted(refused)):
+                remove_tree(self.at_c("t"))
+                self.check_mounts_below_stay({"LD_PRELOAD": shim, **refused,
+                                              "ASAN_OPTIONS": "verify_asan_link_order=0"})
+
+    def check_mounts_below_stay(self, env):
         # (kind, source, mount point below C:\T)
         mounts = [
             ("tmpfs", None, "tmp"),
@@ -36,7 +55,7 @@ class MountTest(DriveTestCase):
             write_file(self.at_c("t", name))
         status, out, tmpfs = self.run_mounted(
             ["/m", "c:/t"], [(kind, source, os.path.join(self.c, "t", point))
-                             for kind, source, point in mounts])
+                             for kind, source, point in mounts], env=env)
         # No drive question: drive C: is never reached through its mount.
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(list(tmpfs.values()), [["kept"]])
