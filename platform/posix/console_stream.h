@@ -17,4 +17,15 @@ void ConsoleEndMessage(int stream);
 // Writes out everything queued on both streams.
 void ConsoleFlush();
 
+// Begins one line on standard error, which then goes out whole at
+// ConsoleEndLine, in one write. When standard output is the same terminal
+// and what it shows last ends mid-line, a newline comes first, so the line
+// never runs on from a message.
+void ConsoleBeginLine();
+void ConsoleEndLine();
+
+// Returns nonzero once a write to standard output has failed. The failure
+// was then said on standard error, and nothing more goes to standard output.
+int ConsoleOutputFailed();
+
 #endif  // ZORV_PLATFORM_POSIX_CONSOLE_STREAM_H_

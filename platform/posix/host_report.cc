@@ -3,6 +3,7 @@
 // in the binary (this file is compiled like the core), converted to the
 // locale's character set on the way out like every message.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,9 +12,17 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console_stream.h"
 #include "platform/posix/drive_map.h"
+#include "platform/posix/host_entry.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/host_report.h"
 #include "platform/stay_causes.h"
+
+// Writes the C library's own words for `error`, as the host's other tools
+// print them.
+static void WriteSystemText(int error) {
+  const char* text = strerror(error);
+  ConsoleAppend(kStderr, text, strlen(text));
+}
 
 // Writes ": " and the system's text for `reason`, if there is one.
 static void WriteReason(int reason) {
@@ -28,55 +37,88 @@ static void WriteReason(int reason) {
   } else if (reason == kDriveRoot) {
     WriteText(kStderr, "ドライブのルートです");
   } else {
-    // The C library's own words, as the host's other tools print them.
-    const char* text = strerror(reason);
-    ConsoleAppend(kStderr, text, strlen(text));
-    ConsoleEndMessage(kStderr);
+    WriteSystemText(reason);
   }
 }
 
+// Ends the line begun by ConsoleBeginLine.
+static void EndLine() {
+  WriteText(kStderr, "\n");
+  ConsoleEndLine();
+}
+
 void ReportStaying(int cause, const char* path, int reason) {
-  WriteText(kStderr, "\nzorv: ");
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ");
   WritePath(kStderr, path);
   WriteText(kStderr, ": ");
   WriteText(kStderr, StayCauseText(cause));
   WriteReason(reason);
+  EndLine();
 }
 
-void ReportDrive(const char* path) {
-  char letter[3] = {path[0], ':', '\0'};
-  if (letter[0] >= 'a' && letter[0] <= 'z') letter[0] = static_cast<char>(letter[0] - 'a' + 'A');
-  WriteText(kStderr, "\nzorv: ドライブ ");
-  WritePath(kStderr, letter);
-  int fd = DriveRootFd(letter[0]);
-  char link[40];
-  char dir[PATH_MAX + 1];
+// Returns 1 and the host directory `path` resolves to, as the kernel names
+// the one opened now, in `dir` (PATH_MAX + 1 bytes); 0 when it is not known.
+static int ResolvedDirectory(const char* path, char* dir) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return 0;
+  int fd = entry.dirFd;
+  if (!entry.isRoot) {
+    fd = openat(entry.dirFd, entry.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
   ssize_t length = -1;
   if (fd >= 0) {
-    // The directory actually opened, as the kernel names it now.
+    char link[40];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     length = readlink(link, dir, PATH_MAX);
+    if (!entry.isRoot) close(fd);
   }
-  if (fd < 0) {
-    WriteText(kStderr, " はどのディレクトリにも割り当てられていません");
-    return;
-  }
-  if (length <= 0) {
-    // No /proc to name it by: the drive is there, its name is not known.
-    WriteText(kStderr, " は割り当て済みです (ディレクトリ名は不明)");
-    return;
-  }
+  ReleaseEntry(&entry);
+  if (length <= 0) return 0;
   dir[length] = '\0';
-  WriteText(kStderr, " は ");
-  WritePath(kStderr, dir);
-  WriteText(kStderr, " です");
+  return 1;
+}
+
+// Names the directory the question would empty: the one `path` itself
+// resolves to, which need not be its drive letter's (C:\SUB may be D:'s).
+void ReportDrive(const char* path) {
+  // Resolving notes a failure of its own; the core's next report must not
+  // take it for that of a service it called.
+  int failure = LastFailure();
+  char dir[PATH_MAX + 1];
+  int mapped = DriveRootFd(path[0]) >= 0;
+  int known = mapped && ResolvedDirectory(path, dir);
+  NoteFailure(failure);
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ドライブ ");
+  WritePath(kStderr, path);
+  if (!mapped) {
+    WriteText(kStderr, " はどのディレクトリにも割り当てられていません");
+  } else if (!known) {
+    // No /proc to name it by, or it went meanwhile.
+    WriteText(kStderr, " のディレクトリ名は分かりません");
+  } else {
+    WriteText(kStderr, " は ");
+    WritePath(kStderr, dir);
+    WriteText(kStderr, " です");
+  }
+  EndLine();
 }
 
 // Said once, before anything is read as a name.
 void ReportStatefulCharset(const char* charset) {
-  WriteText(kStderr, "\nzorv: ロケールの文字コード ");
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ロケールの文字コード ");
   WritePath(kStderr, charset);
   WriteText(kStderr,
             " はシフト状態を持つため、名前を正しく読めません。"
             "UTF-8 か Shift-JIS のロケールで実行してください");
+  EndLine();
+}
+
+void ReportOutputFailed(int error) {
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: 標準出力に書き込めません: ");
+  WriteSystemText(error);
+  EndLine();
 }

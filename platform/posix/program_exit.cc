@@ -7,5 +7,6 @@
 void ProgramExit(int status) {
   ConsoleFlush();
   TerminalRestore();
-  exit(status);
+  // A message standard output lost fails the run, as a file that stays does.
+  exit(ConsoleOutputFailed() ? 1 : status);
 }

@@ -6,14 +6,32 @@
 #include <termios.h>
 #include <unistd.h>
 
-// Signals that end the program: each restores the terminal and then kills
-// zorv with the same signal, so its caller sees how it ended.
-static const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Signals whose default action ends the program (SIGKILL cannot be caught):
+// each restores the terminal and then ends zorv with the same signal, so
+// its caller sees how it ended. The real-time signals join them at run time.
+static const int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 static struct termios saved;
 static volatile sig_atomic_t haveSaved = 0;
 static volatile sig_atomic_t keyModeOn = 0;
 static int initialised = 0;
+// The ending signals, Ctrl-Z's and SIGCONT: every signal whose handler
+// changes the terminal. Filled before any handler is installed.
+static sigset_t terminalSignals;
+// Where the handlers run when the fault is a stack overflow.
+static char alternateStack[64 * 1024];
 
 // Only the foreground job may set its controlling terminal; a background
 // one would be stopped by SIGTTOU. A terminal that is not zorv's controlling
@@ -33,27 +51,34 @@ static int SetMode(const struct termios* mode) {
 }
 
 // Async-signal-safe: it runs again when zorv is continued after a stop.
+// No handler runs between the flag and the mode.
 static void EnterKeyMode() {
   if (!haveSaved || !InForeground()) return;
   struct termios mode = saved;
   mode.c_lflag &= ~(ICANON | ECHO);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  // Set first: a signal between the two must still restore.
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &terminalSignals, &previous);
   keyModeOn = 1;
   SetMode(&mode);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void TerminalRestore() {
   if (!keyModeOn) return;
-  keyModeOn = 0;
+  // No signal may come between the mode and the flag: its handler would
+  // find the flag clear and end zorv with the terminal still in key mode.
   // A process put in the background would be stopped by SIGTTOU for
   // changing the terminal; with the signal blocked the change is made.
-  sigset_t ttou, previous;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &previous);
-  SetMode(&saved);
+  sigset_t blocked = terminalSignals;
+  sigaddset(&blocked, SIGTTOU);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  if (keyModeOn) {
+    SetMode(&saved);
+    keyModeOn = 0;
+  }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -62,12 +87,9 @@ static void RestoreAtExit() { TerminalRestore(); }
 static void InstallHandler(int signal, void (*handler)(int)) {
   struct sigaction action;
   action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   // No handler of ours interrupts another one.
-  sigemptyset(&action.sa_mask);
-  for (int fatal : kFatalSignals) sigaddset(&action.sa_mask, fatal);
-  sigaddset(&action.sa_mask, SIGTSTP);
-  sigaddset(&action.sa_mask, SIGCONT);
+  action.sa_mask = terminalSignals;
   sigaction(signal, &action, nullptr);
 }
 
@@ -85,7 +107,7 @@ static void DieOfSignal(int signal) {
   TerminalRestore();
   ResetToDefault(signal);
   // Blocked while this handler runs: the default action strikes as soon as
-  // the handler returns.
+  // the handler returns (a fault's instruction is not run again before).
   raise(signal);
 }
 
@@ -118,13 +140,36 @@ static void InstallUnlessIgnored(int signal, void (*handler)(int)) {
   InstallHandler(signal, handler);
 }
 
+// A fault from a stack overflow has no stack left for its handler; one
+// already given (a sanitizer's) is kept.
+static void ProvideAlternateStack() {
+  stack_t current;
+  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+  stack_t own;
+  own.ss_sp = alternateStack;
+  own.ss_size = sizeof alternateStack;
+  own.ss_flags = 0;
+  sigaltstack(&own, nullptr);
+}
+
 void TerminalInit() {
   if (initialised) return;
   initialised = 1;
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  sigemptyset(&terminalSignals);
+  for (int ending : kEndingSignals) sigaddset(&terminalSignals, ending);
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
+    sigaddset(&terminalSignals, realTime);
+  }
+  sigaddset(&terminalSignals, SIGTSTP);
+  sigaddset(&terminalSignals, SIGCONT);
   haveSaved = 1;
   atexit(RestoreAtExit);
-  for (int fatal : kFatalSignals) InstallUnlessIgnored(fatal, DieOfSignal);
+  ProvideAlternateStack();
+  for (int ending : kEndingSignals) InstallUnlessIgnored(ending, DieOfSignal);
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
+    InstallUnlessIgnored(realTime, DieOfSignal);
+  }
   InstallUnlessIgnored(SIGTSTP, StopOnSignal);
   InstallHandler(SIGCONT, ContinueOnSignal);
   EnterKeyMode();

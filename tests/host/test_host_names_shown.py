@@ -100,7 +100,9 @@ class ShownNamesTest(unittest.TestCase):
         # The end of input answers no: each file stays, and standard error
         # names each once, as safely shown as on standard output.
         self.assertEqual(done.returncode, 1)
-        self.assertEqual(done.stderr.count(b"\nzorv: "), len(cases) + 1)
+        lines = done.stderr.split(b"\n")
+        self.assertEqual(lines[-1], b"")
+        self.assertEqual([line[:6] for line in lines[:-1]], [b"zorv: "] * (len(cases) + 1))
         self.assertEqual(bytes(b for b in done.stderr if b < 0x20 or b == 0x7f),
                          b"\n" * (len(cases) + 1))
         out = done.stdout

@@ -7,15 +7,16 @@ import pty
 import pwd
 import resource
 import select
+import signal
 import subprocess
 import time
 import unittest
 
 from host_fixture import DEADLINE, DELETE_FAILED, ZORV, DriveTestCase, write_file, zorv_env
 
-CANNOT_READ = ": ディレクトリの中を調べられません: Permission denied"
-NOT_FOUND = ": ディレクトリが見つかりません: No such file or directory"
-NOT_REACHED = ": 前の指定で処理が終わったため削除していません"
+CANNOT_READ = ": ディレクトリの中を調べられません: Permission denied\n"
+NOT_FOUND = ": ディレクトリが見つかりません: No such file or directory\n"
+NOT_REACHED = ": 前の指定で処理が終わったため削除していません\n"
 
 
 def spare_id():
@@ -65,7 +66,7 @@ class PermissionsTest(StatusTestCase):
                 os.chmod(self.at_c("t", "locked"), mode)
                 status, out, err = self.run_as(["/m"] + options + ["c:/t"], uid)
                 # Its parent, which then cannot go, is not reported again.
-                self.assertEqual((status, out, err), (1, "", "\nzorv: C:/T\\locked" + CANNOT_READ))
+                self.assertEqual((status, out, err), (1, "", "zorv: C:/T\\locked" + CANNOT_READ))
                 self.assertEqual(sorted(os.listdir(self.at_c("t"))), [b"locked"])
                 os.chmod(self.at_c("t", "locked"), 0o755)
                 subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
@@ -85,11 +86,13 @@ class ListedDirectoriesTest(StatusTestCase):
         write_file(self.at_c("b", "g"))
         cases = [
             # (arguments, stderr, what stays)
-            (["/m", "/r", "c:/typo"], "\nzorv: C:/TYPO" + NOT_FOUND, {"a", "b"}),
+            (["/m", "/r", "c:/typo"], "zorv: C:/TYPO" + NOT_FOUND, {"a", "b"}),
+            (["/m", "/r", "c:/typo", "c:/gone"],
+             "zorv: C:/TYPO" + NOT_FOUND + "zorv: C:/GONE" + NOT_FOUND, {"a", "b"}),
             (["/m", "c:/typo", "c:/b"],
-             "\nzorv: C:/TYPO" + NOT_FOUND + "\nzorv: C:/B" + NOT_REACHED, {"a", "b"}),
+             "zorv: C:/TYPO" + NOT_FOUND + "zorv: C:/B" + NOT_REACHED, {"a", "b"}),
             # /s keeps a/sub, so a stays by choice and ends the run before b.
-            (["/m", "/s", "c:/a", "c:/b"], "\nzorv: C:/B" + NOT_REACHED, {"a", "b"}),
+            (["/m", "/s", "c:/a", "c:/b"], "zorv: C:/B" + NOT_REACHED, {"a", "b"}),
             (["/m", "/s", "/r", "c:/a", "c:/b"], "", {"a", "b"}),
         ]
         for args, err, kept in cases:
@@ -99,14 +102,61 @@ class ListedDirectoriesTest(StatusTestCase):
                 self.assertEqual(set(os.fsdecode(n) for n in os.listdir(self.c)), kept)
 
     def test_the_drive_is_named_before_its_question(self):
+        # The directory named is the one the question would empty, which a
+        # path of another drive may reach: here D: is C:'s "sub".
         drive_d = os.path.join(self.root, "drive d")
         write_file(os.path.join(drive_d, "keep"))
-        status, out, err = self.run_as(["d:"], stdin=b"n", ZORV_DRIVE_D=drive_d)
-        self.assertEqual(status, 0)
-        self.assertEqual(err, "\nzorv: ドライブ D: は " + os.path.realpath(drive_d) + " です")
-        self.assertEqual(out, "\n\aドライブ D: のすべてのファイルを削除していいですか(Y/N)n"
-                         "\n処理を中断しました")
-        self.assertTrue(os.path.exists(os.path.join(drive_d, "keep")))
+        write_file(self.at_c("sub", "keep"))
+        sub = os.path.realpath(os.path.join(self.c, "sub"))
+        cases = [
+            (["d:"], drive_d, "D:", os.path.realpath(drive_d)),
+            (["c:/sub"], "./sub", "C:/SUB", sub),
+            (["d:"], "./sub", "D:", sub),
+            (["c:"], "./sub", "C:", os.path.realpath(self.c)),
+        ]
+        for args, mapped, shown, named in cases:
+            with self.subTest(args=args, mapped=mapped):
+                status, out, err = self.run_as(args, stdin=b"n", ZORV_DRIVE_D=mapped)
+                self.assertEqual(status, 0)
+                self.assertEqual(err, "zorv: ドライブ " + shown + " は " + named + " です\n")
+                self.assertEqual(out, "\n\aドライブ " + shown
+                                 + " のすべてのファイルを削除していいですか(Y/N)n\n処理を中断しました")
+                self.assertTrue(os.path.exists(os.path.join(drive_d, "keep")))
+                self.assertTrue(os.path.exists(self.at_c("sub", "keep")))
+
+
+class OutputLostTest(StatusTestCase):
+    def test_a_failed_write_to_standard_output_is_said_once_and_fails(self):
+        # (how standard output fails, the system's words): the run goes on
+        # as answered, says so once, and ends with status 1 both when it
+        # ends at a question (C: refused) and when it ends by itself (a file
+        # kept by the user, which alone would be status 0).
+        write_file(self.at_c("t", "ro"), mode=0o444)
+        for way, reason in [("/dev/full", "No space left on device"), ("closed pipe", "Broken pipe")]:
+            for args in [["c:"], ["c:/t"]]:
+                with self.subTest(way=way, args=args):
+                    status, err = self.run_lost(args, way)
+                    self.assertEqual(status, 1, err)
+                    lines = err.split("\n")
+                    self.assertEqual(lines[-1], "", err)
+                    self.assertEqual(lines.count("zorv: 標準出力に書き込めません: " + reason), 1, err)
+                    self.assertEqual(len([line for line in lines if "標準出力" in line]), 1, err)
+                    self.assertTrue(os.path.exists(self.at_c("t", "ro")))
+
+    def run_lost(self, args, way):
+        """Runs zorv in C: with standard output failing `way`, "n" on
+        standard input. Returns (status, stderr as text)."""
+        if way == "/dev/full":
+            out, close = open("/dev/full", "wb"), None
+        else:
+            close, out = os.pipe()
+            os.close(close)
+            out = os.fdopen(out, "wb")
+        with out:
+            done = subprocess.run([ZORV, *args], input=b"n", stdout=out, stderr=subprocess.PIPE,
+                                  cwd=self.c, env=zorv_env(), timeout=DEADLINE,
+                                  preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+        return done.returncode, done.stderr.decode("utf-8", "surrogateescape")
 
 
 class TwoRunsTest(StatusTestCase):

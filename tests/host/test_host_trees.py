@@ -100,7 +100,7 @@ class OddNamesTest(DriveTestCase):
         status, out, err = self.run_zorv_err(["/m", "/r", "c:\\bs"])
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(err.count("\n"), 1, err)
-        self.assertTrue(err.startswith("\nzorv: C:\\BS: "), err)
+        self.assertTrue(err.startswith("zorv: C:\\BS: ") and err.endswith("\n"), err)
         self.assertEqual(sorted(tree_state(self.c)), [b"bs", b"bs/a\\b", b"other", b"other/b"])
 
 

@@ -7,8 +7,10 @@ terminal, as under an interactive shell, so keys typed on the terminal reach
 it and the terminal's signal keys (Ctrl-C, Ctrl-\\, Ctrl-Z) signal it.
 """
 
+import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -19,6 +21,8 @@ import tempfile
 import termios
 import time
 import unittest
+
+from host_fixture import shift_jis_locale
 
 ZORV = os.environ.get("ZORV_BINARY", "")
 DEADLINE = 30  # seconds to wait for any one thing zorv should do
@@ -32,14 +36,18 @@ ABORTED = "\n処理を中断しました"
 # the file descriptor its first argument names: zorv's pid, then "stopped" at each stop, then how zorv
 # ended ("exit N" or "signal N").
 LAUNCHER = r"""
-import fcntl, os, signal, sys, termios
+import fcntl, os, resource, signal, sys, termios
 os.setsid()
 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 report_fd = int(sys.argv.pop(1))
 report = os.fdopen(report_fd, "w", buffering=1)
 child = os.fork()
 if child == 0:
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     os.setpgid(0, 0)
+    # As a shell starts a command: Python ignores these two for itself.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
     os.tcsetpgrp(0, os.getpgrp())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
@@ -60,10 +68,21 @@ while True:
 
 
 def zorv_env():
-    """The test's environment without any drive mapping, text in UTF-8."""
-    env = {k: v for k, v in os.environ.items() if not k.startswith("ZORV_DRIVE_")}
+    """The test's environment without any drive mapping or locale, text in
+    UTF-8."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("ZORV_DRIVE_", "LC_", "LANG", "LOCPATH"))}
     env["LC_ALL"] = "C.UTF-8"
     return env
+
+
+# Signals sent by kill whose default action ends the program.
+ENDING_SIGNALS = [signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE,
+                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU, signal.SIGXFSZ,
+                  signal.SIGVTALRM, signal.SIGPROF, signal.SIGABRT, signal.SIGSEGV, signal.SIGBUS,
+                  signal.SIGTRAP, signal.SIGSYS, signal.SIGILL, signal.SIGFPE, signal.SIGSTKFLT,
+                  signal.SIGPWR, signal.SIGIO, signal.SIGRTMIN, signal.SIGRTMIN + 1,
+                  signal.SIGRTMAX]
 
 
 def key_mode(settings):
@@ -75,15 +94,31 @@ def key_mode(settings):
 class TerminalRun:
     """zorv started by LAUNCHER on a fresh pseudo-terminal."""
 
-    def __init__(self, args, cwd, typed_ahead=""):
+    def __init__(self, args, cwd, typed_ahead="", env=None, codec="utf-8", stderr_pipe=False,
+                 nonblocking=False):
+        """`env`: settings added to zorv's environment; `codec`: the
+        locale's, for the screen; `stderr_pipe`: standard error goes to a
+        pipe (self.errors at the end), not the terminal; `nonblocking`: the
+        terminal is shared in non-blocking mode, as a parent may leave it."""
         self.master, self.slave = pty.openpty()
         self.before = termios.tcgetattr(self.slave)
+        self.codec = codec
         self.output = b""
+        self.errors = b""
         self.type(typed_ahead)
+        if nonblocking:
+            flags = fcntl.fcntl(self.slave, fcntl.F_GETFL)
+            fcntl.fcntl(self.slave, fcntl.F_SETFL, flags | os.O_NONBLOCK)
         report_read, report_write = os.pipe()
+        # The settings reach zorv alone: the launcher reads its own script
+        # in its locale, and in Shift-JIS a backslash is a yen sign.
+        command = [ZORV, *args]
+        if env:
+            command = [shutil.which("env")] + ["%s=%s" % item for item in env.items()] + command
         self.launcher = subprocess.Popen(
-            [sys.executable, "-c", LAUNCHER, str(report_write), ZORV, *args],
-            stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            [sys.executable, "-c", LAUNCHER, str(report_write), *command],
+            stdin=self.slave, stdout=self.slave,
+            stderr=subprocess.PIPE if stderr_pipe else self.slave,
             cwd=cwd, env=zorv_env(), pass_fds=(report_write,))
         os.close(report_write)
         self.report = os.fdopen(report_read, "r")
@@ -106,13 +141,19 @@ class TerminalRun:
 
     def screen(self):
         """What zorv put on the terminal, as text with plain newlines."""
-        return self.output.decode("utf-8", "replace").replace("\r\n", "\n")
+        return self.output.decode(self.codec, "replace").replace("\r\n", "\n")
 
-    def wait_for(self, text):
+    def wait_for(self, text, count=1):
+        """Waits until `text` is on screen `count` times; fails at once when
+        zorv ends (or stops) first."""
         end = time.monotonic() + DEADLINE
-        while text not in self.screen():
-            if time.monotonic() > end:
-                raise AssertionError("no %r on screen:\n%s" % (text, self.screen()))
+        while self.screen().count(text) < count:
+            ended = select.select([self.report], [], [], 0)[0]
+            if ended:
+                self.pump(0.2)
+            if time.monotonic() > end or (ended and self.screen().count(text) < count):
+                raise AssertionError("%d times %r not on screen:\n%s"
+                                     % (count, text, self.screen()))
             self.pump(0.2)
 
     def settings(self):
@@ -131,6 +172,8 @@ class TerminalRun:
     def finish(self):
         """Waits for zorv's end. Returns its exit status, or minus the signal."""
         how, number = self.next_report().split()
+        if self.launcher.stderr is not None:
+            self.errors = self.launcher.stderr.read()
         self.launcher.wait(DEADLINE)
         while select.select([self.master], [], [], 0.1)[0]:
             before = len(self.output)
@@ -141,9 +184,14 @@ class TerminalRun:
 
     def close(self):
         if self.launcher.poll() is None:
-            os.kill(self.pid, signal.SIGKILL)
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # ended, and the launcher is about to
             self.launcher.wait(DEADLINE)
         self.report.close()
+        if self.launcher.stderr is not None:
+            self.launcher.stderr.close()
         os.close(self.master)
         os.close(self.slave)
 
@@ -169,8 +217,8 @@ class TerminalTest(unittest.TestCase):
         os.chmod(path, mode)
         return path
 
-    def start(self, *args, typed_ahead=""):
-        run = TerminalRun(list(args), self.drive_c, typed_ahead)
+    def start(self, *args, typed_ahead="", **options):
+        run = TerminalRun(list(args), self.drive_c, typed_ahead, **options)
         self.addCleanup(run.close)
         return run
 
@@ -266,15 +314,15 @@ class TerminalTest(unittest.TestCase):
         self.assert_restored(run)
 
     def test_signals_restore_and_kill(self):
-        # (how the signal comes, the signal zorv must die of)
+        # (how the signal comes, the signal zorv must die of): every signal
+        # whose default action ends a program, but SIGKILL.
         cases = [
             ("\x03", signal.SIGINT),  # Ctrl-C on the terminal
             ("\x1c", signal.SIGQUIT),  # Ctrl-\ on the terminal
-            (signal.SIGTERM, signal.SIGTERM),
-            (signal.SIGHUP, signal.SIGHUP),
         ]
+        cases += [(sig, sig) for sig in ENDING_SIGNALS]
         for how, sig in cases:
-            with self.subTest(signal=sig.name):
+            with self.subTest(signal=signal.strsignal(sig)):
                 target = self.make_file("D/ro.txt", 0o444)
                 run = self.start("c:\\D")
                 run.wait_for(PROMPT_END)
@@ -285,9 +333,131 @@ class TerminalTest(unittest.TestCase):
                     os.kill(run.pid, how)
                 self.assertEqual(run.finish(), -sig, run.screen())
                 self.assertTrue(os.path.exists(target))
+                lflag = run.settings()[3]
+                self.assertEqual(lflag & (termios.ECHO | termios.ICANON),
+                                 termios.ECHO | termios.ICANON)
                 self.assert_restored(run)
                 os.chmod(target, 0o644)
                 shutil.rmtree(os.path.dirname(target))
+
+    def test_keys_of_several_bytes_are_one_key(self):
+        # (what is typed at the first of two questions, the locale): each is
+        # one key that answers "not deleted" and never quits. Bytes of it
+        # taken as keys of their own would quit at the walk's poll (Q, q)
+        # or answer the second question (M deletes everything, C ends the
+        # run, anything else shows itself).
+        sjis, why = shift_jis_locale()
+        cases = [
+            (b"\x1b[C", False),  # Right arrow
+            (b"\x1bOM", False),  # keypad Enter, application mode
+            (b"\x1bOQ", False),  # F2
+            (b"\x1b[1;2Q", False),  # Shift-F2
+            (b"\x1b[[C", False),  # F3 on the Linux console
+            (b"\x1bq", False),  # Alt-q
+            (b"\x1b\x1b[C", False),  # Alt-Right
+            ("ゲ".encode("cp932"), True),  # 83h 51h: a Q second
+            ("ギゲ".encode("cp932"), True),  # 83h 4Dh: an M second, then ゲ at the poll
+            ("ゲ".encode(), False),
+        ]
+        for keys, in_sjis in cases:
+            with self.subTest(keys=keys):
+                if in_sjis and sjis is None:
+                    self.skipTest(why)
+                locale = sjis if in_sjis else None
+                first, second = self.make_file("D/a", 0o444), self.make_file("D/b", 0o444)
+                codec = "cp932" if locale else "utf-8"
+                run = self.start("c:\\D", env=locale, codec=codec)
+                run.wait_for(PROMPT_END)
+                os.write(run.master, keys)
+                run.wait_for(PROMPT_END, 2)
+                run.type("n")
+                self.assertEqual(run.finish(), 0, run.screen())
+                asked = [line for line in run.screen().split("\n\a") if PROMPT_END in line]
+                self.assertEqual([line[line.index(PROMPT_END):] for line in asked],
+                                 [PROMPT_END + NOT_DELETED, PROMPT_END + "n" + NOT_DELETED],
+                                 run.screen())
+                self.assertTrue(os.path.exists(first) and os.path.exists(second))
+                self.assert_restored(run)
+                for path in (first, second):
+                    os.chmod(path, 0o644)
+                shutil.rmtree(os.path.dirname(first))
+
+    def test_a_lone_escape_is_a_key(self):
+        # Nothing follows it: it answers the first question by itself, and
+        # the key typed after the answer is shown belongs to the second.
+        first, second = self.make_file("D/a", 0o444), self.make_file("D/b", 0o444)
+        run = self.start("c:\\D")
+        run.wait_for(PROMPT_END)
+        run.type("\x1b")
+        run.wait_for(NOT_DELETED)
+        run.wait_for(PROMPT_END, 2)
+        run.type("y")
+        self.assertEqual(run.finish(), 0, run.screen())
+        self.assertTrue(run.screen().endswith(PROMPT_END + "y"), run.screen())
+        # The file asked about first stays, the other goes.
+        order = re.findall(r"\\([ab]) は", run.screen())
+        self.assertEqual(sorted(order), ["a", "b"], run.screen())
+        self.assertEqual([os.path.exists(p) for p in (first, second)],
+                         [order[0] == "a", order[0] == "b"])
+        self.assert_restored(run)
+
+    def test_a_non_blocking_terminal_is_waited_on(self):
+        # A parent left the terminal in non-blocking mode: no key yet is no
+        # end of input, and the question waits for one.
+        target = self.make_file("D/ro.txt", 0o444)
+        run = self.start("c:\\D", nonblocking=True)
+        run.wait_for(PROMPT_END)
+        self.wait_until_asleep(run.pid)
+        self.assertTrue(os.path.exists(target))
+        run.type("y")
+        self.assertEqual(run.finish(), 0, run.screen())
+        self.assertTrue(run.screen().endswith(PROMPT_END + "y"), run.screen())
+        self.assertFalse(os.path.exists(os.path.dirname(target)))
+
+    @staticmethod
+    def wait_until_asleep(pid):
+        """Waits until process `pid` sleeps (waiting for a key, here)."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+            except FileNotFoundError:
+                state = "gone"
+            if state == "S":
+                return
+            if state in ("Z", "gone") or time.monotonic() > end:
+                raise AssertionError("zorv never waited: state " + state)
+            time.sleep(0.01)
+
+    def test_a_report_begins_its_own_line(self):
+        # Two drive questions, the first answered: the line naming D:'s
+        # directory follows an echoed "y". On the terminal both streams
+        # share, a newline comes first; standard error elsewhere gets the
+        # lines alone.
+        drive_d = tempfile.mkdtemp(prefix="zorv-term-d-")
+        self.addCleanup(shutil.rmtree, drive_d)
+        question = " のすべてのファイルを削除していいですか(Y/N)"
+        lines = ["zorv: ドライブ C: は %s です\n" % os.path.realpath(self.drive_c),
+                 "zorv: ドライブ D: は %s です\n" % os.path.realpath(drive_d)]
+        asked = ["\n\aドライブ C:" + question + "y", "\n\aドライブ D:" + question + "n" + ABORTED]
+        for stderr_pipe in [False, True]:
+            with self.subTest(stderr_pipe=stderr_pipe):
+                keep = self.make_file("keep.txt")
+                run = self.start("c:", "d:", env={"ZORV_DRIVE_D": drive_d},
+                                 stderr_pipe=stderr_pipe)
+                run.wait_for("(Y/N)")
+                run.wait_for_settings(key_mode)
+                run.type("y")
+                run.wait_for("(Y/N)", 2)
+                run.type("n")
+                self.assertEqual(run.finish(), 0, run.screen())
+                if stderr_pipe:
+                    self.assertEqual(run.screen(), "".join(asked))
+                    self.assertEqual(run.errors.decode(), "".join(lines))
+                else:
+                    self.assertEqual(run.screen(), lines[0] + asked[0] + "\n" + lines[1] + asked[1])
+                self.assertTrue(os.path.exists(keep))
 
     def test_stop_and_continue(self):
         target = self.make_file("D/ro.txt", 0o444)

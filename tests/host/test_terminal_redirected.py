@@ -2,10 +2,13 @@
 message text in the locale's character set."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import unittest
+
+from host_fixture import shift_jis_locale
 
 ZORV = os.environ.get("ZORV_BINARY", "")
 DEADLINE = 30
@@ -45,10 +48,12 @@ class DriveTest(unittest.TestCase):
         os.chmod(path, mode)
         return path
 
-    def run_zorv(self, args, stdin, **env):
-        """Runs zorv to its end. Returns (status, stdout bytes, stderr bytes)."""
-        done = subprocess.run([ZORV, *args], stdin=stdin, capture_output=True,
-                              cwd=self.drive_c, env=zorv_env(**env), timeout=DEADLINE)
+    def run_zorv(self, args, stdin, stdin_bytes=None, **env):
+        """Runs zorv to its end, `stdin_bytes` written to the pipe `stdin`
+        when given. Returns (status, stdout bytes, stderr bytes)."""
+        keys = {"stdin": stdin} if stdin_bytes is None else {"input": stdin_bytes}
+        done = subprocess.run([ZORV, *args], **keys, capture_output=True, cwd=self.drive_c,
+                              env=zorv_env(**env), timeout=DEADLINE)
         return done.returncode, done.stdout, done.stderr
 
 
@@ -67,7 +72,7 @@ class KeysFromInputTest(DriveTest):
                     self.addCleanup(stdin.close)
                 status, out, err = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
-                self.assertEqual(err.decode(), "\nzorv: C:\\D\\ro.txt: " + NO_ANSWER)
+                self.assertEqual(err.decode(), "zorv: C:\\D\\ro.txt: " + NO_ANSWER + "\n")
                 self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
                 self.assertTrue(os.path.exists(kept))
                 status, out, err = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
@@ -99,6 +104,55 @@ class KeysFromInputTest(DriveTest):
                                 for drive, key in zip("CD", shown))
                 self.assertEqual(out.decode(), asked + ("" if ended else ABORTED))
                 self.assertTrue(all(os.path.exists(p) for p in kept))
+
+    def asked_order(self, out):
+        """The names of D's files in the order their questions came."""
+        return re.findall(rb"C:\\D\\(\w+) ", out)
+
+    def test_each_question_takes_the_next_key(self):
+        # Nothing but the questions reads a pipe: the walk's polls before
+        # each entry leave it alone, so the first key answers the first
+        # question however soon it is there. Run many times, as a poll that
+        # raced the writer would take it only now and then.
+        for run in range(20):
+            with self.subTest(run=run):
+                files = [self.make_file("D/f%d" % i, 0o444) for i in range(2)]
+                status, out, err = self.run_zorv(["c:\\D"], None, LC_ALL="C.UTF-8",
+                                                 stdin_bytes=b"ny")
+                self.assertEqual((status, err), (0, b""), out.decode())
+                order = self.asked_order(out)
+                self.assertEqual(sorted(order), [b"f0", b"f1"], out.decode())
+                self.assertTrue(os.path.exists(os.path.join(self.drive_c, "D", order[0].decode())))
+                self.assertFalse(os.path.exists(os.path.join(self.drive_c, "D", order[1].decode())))
+                shutil.rmtree(os.path.join(self.drive_c, "D"), ignore_errors=True)
+
+    def test_a_key_is_a_character_of_the_locale(self):
+        # (locale, input, which of the questions in order delete): Q is no
+        # quit key here; a character of several bytes answers one question,
+        # and none of its bytes answers the next (ギ is 83h 4Dh, an M).
+        sjis, why = shift_jis_locale()
+        cases = [
+            ({"LC_ALL": "C.UTF-8"}, b"qy", [False, True]),
+            (sjis, "ギ".encode("cp932") + b"ny", [False, False, True]),
+            ({"LC_ALL": "C.UTF-8"}, "ゲ".encode() + b"ny", [False, False, True]),
+            ({"LC_ALL": "C"}, b"\xe3ny", [False, False, True]),
+        ]
+        for locale, keys, deleted in cases:
+            with self.subTest(keys=keys):
+                if locale is None:
+                    self.skipTest(why)
+                for i in range(len(deleted)):
+                    self.make_file("D/f%d" % i, 0o444)
+                status, out, err = self.run_zorv(["c:\\D"], None, stdin_bytes=keys,
+                                                 **locale)
+                self.assertEqual((status, err), (0, b""), out)
+                order = self.asked_order(out)
+                self.assertEqual(len(order), len(deleted), out)
+                for name, gone in zip(order, deleted):
+                    path = os.path.join(self.drive_c, "D", name.decode())
+                    self.assertEqual(os.path.exists(path), not gone, name)
+                self.remove_drive()
+                os.mkdir(self.drive_c)
 
     def test_silent_pipe_is_not_the_end(self):
         # The walk's polls find no key in a pipe nobody has written to yet;
