@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/posix/system_calls.h"
+
 // Room for standard streams, the drive roots, the console and the few
 // descriptors a single resolution holds for a moment.
 static const int kReservedDescriptors = 64;
@@ -15,13 +17,13 @@ int SearchDescriptorBudget() {
   if (budget != 0) return budget;
   struct rlimit limit;
   rlim_t soft = 1024;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+  if (SysGetrlimit(RLIMIT_NOFILE, &limit) == 0) {
     soft = limit.rlim_cur;
     if (limit.rlim_cur < limit.rlim_max) {
       struct rlimit raised = limit;
       raised.rlim_cur = limit.rlim_max;
       // An unlimited hard limit may still be refused; keep the old one then.
-      if (setrlimit(RLIMIT_NOFILE, &raised) == 0) soft = raised.rlim_cur;
+      if (SysSetrlimit(RLIMIT_NOFILE, &raised) == 0) soft = raised.rlim_cur;
     }
   }
   const rlim_t kCap = 1 << 20;
@@ -33,9 +35,9 @@ int SearchDescriptorBudget() {
 
 int OpenDirectoryAt(int dirFd, const char* name) {
   return NewDescriptor(
-      [&] { return openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+      [&] { return SysOpenat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
 }
 
 int DuplicateDescriptor(int fd) {
-  return NewDescriptor([&] { return fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+  return NewDescriptor([&] { return SysDupfd(fd); });
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/system_calls.h"
+
 namespace {
 
 struct Drive {
@@ -22,11 +24,11 @@ int initialized = 0;
 // The mapping's own directory may be reached through links: the user named
 // it. Only what lies below a root is never followed.
 int OpenRoot(const char* dir, Drive* drive) {
-  drive->fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  drive->fd = SysOpenat(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (drive->fd < 0) return 0;
   struct stat st;
-  if (fstat(drive->fd, &st) != 0) {
-    close(drive->fd);
+  if (SysFstat(drive->fd, &st) != 0) {
+    SysClose(drive->fd);
     drive->fd = -1;
     return 0;
   }
@@ -40,7 +42,7 @@ int OpenRoot(const char* dir, Drive* drive) {
 void Initialize() {
   if (initialized) return;
   initialized = 1;
-  startDirectoryKnown = stat(".", &startDirectory) == 0;
+  startDirectoryKnown = SysFstatat(AT_FDCWD, ".", &startDirectory, 0) == 0;
   for (int i = 0; i < 26; ++i) {
     drives[i].fd = -1;
     char name[] = "ZORV_DRIVE_?";

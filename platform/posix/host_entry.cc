@@ -7,6 +7,7 @@
 #include "platform/posix/drive_map.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/system_calls.h"
 
 static void StartEntry(HostEntry* entry) {
   entry->dirFd = -1;
@@ -82,7 +83,7 @@ int ResolvePath(const char* path, HostEntry* entry) {
 }
 
 void ReleaseEntry(HostEntry* entry) {
-  if (entry->ownsDirFd) close(entry->dirFd);
+  if (entry->ownsDirFd) SysClose(entry->dirFd);
   entry->ownsDirFd = 0;
   entry->dirFd = -1;
 }

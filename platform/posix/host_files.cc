@@ -15,11 +15,12 @@
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/mounts.h"
+#include "platform/posix/system_calls.h"
 
 // Returns 0 and the entry's current type and mode; nonzero when it is gone.
 static int StatEntry(const HostEntry& entry, struct stat* st) {
-  if (entry.isRoot) return fstat(entry.dirFd, st);
-  return fstatat(entry.dirFd, entry.name, st, AT_SYMLINK_NOFOLLOW);
+  if (entry.isRoot) return SysFstat(entry.dirFd, st);
+  return SysFstatat(entry.dirFd, entry.name, st, AT_SYMLINK_NOFOLLOW);
 }
 
 // Returns nonzero when the entry (`st` its inode) is read-only as zorv sees
@@ -28,13 +29,13 @@ static int ReadOnlyInView(const HostEntry& entry, const struct stat& st) {
   if (!(AttributesOf(st.st_mode, "") & kAttrReadOnly)) return 0;
   if (!HaveViews()) return 1;
   struct stat dir;
-  return fstat(entry.dirFd, &dir) != 0 || !ReadOnlyCleared(dir, entry.name, st);
+  return SysFstat(entry.dirFd, &dir) != 0 || !ReadOnlyCleared(dir, entry.name, st);
 }
 
 // Forgets zorv's view of an entry whose name is gone.
 static void ForgetGoneEntry(const HostEntry& entry) {
   struct stat dir;
-  if (HaveViews() && fstat(entry.dirFd, &dir) == 0) ForgetView(dir, entry.name);
+  if (HaveViews() && SysFstat(entry.dirFd, &dir) == 0) ForgetView(dir, entry.name);
 }
 
 // The failure result of a service that cannot act on a gone entry.
@@ -66,7 +67,7 @@ int GetAttributes(const char* path, unsigned* attr) {
 // outside every named tree.
 static int SetReadOnly(const HostEntry& entry, int readOnly) {
   struct stat st, dir;
-  if (StatEntry(entry, &st) != 0 || fstat(entry.dirFd, &dir) != 0) return 1;
+  if (StatEntry(entry, &st) != 0 || SysFstat(entry.dirFd, &dir) != 0) return 1;
   int isReadOnly = (AttributesOf(st.st_mode, "") & kAttrReadOnly) != 0;
   if (!readOnly && isReadOnly) return ClearReadOnlyView(dir, entry.name, st);
   ForgetView(dir, entry.name);
@@ -108,7 +109,7 @@ int DeleteFile(const char* path) {
       failed = 1;
       NoteFailure(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     }
-    if (!failed && unlinkat(entry.dirFd, entry.name, 0) != 0) {
+    if (!failed && SysUnlinkat(entry.dirFd, entry.name, 0) != 0) {
       failed = 1;
       gone = NoteErrnoIsGone();
     }
@@ -144,7 +145,7 @@ int RemoveDirectory(const char* path) {
     } else {
       NoteFailure(kMountPoint);
     }
-  } else if (unlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0) {
+  } else if (SysUnlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0) {
     gone = NoteErrnoIsGone();
   } else {
     failed = 0;

@@ -13,6 +13,7 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/mounts.h"
+#include "platform/posix/system_calls.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
 // NUL. The second byte of a double-byte character (表 is 95h 5Ch) is never
@@ -78,19 +79,26 @@ int HasDotComponent(const char* text) {
 // Counts the entries of `dirFd` equal to `name` ignoring ASCII case and
 // copies the first into `actual`. Returns the count, or -1 on a read error.
 static int CountCaseMatches(int dirFd, const char* name, char* actual) {
-  int fd = NewDescriptor([&] { return openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  int fd = NewDescriptor([&] { return SysOpenat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return -1;
-  DIR* dir = fdopendir(fd);
+  DIR* dir = SysFdopendir(fd);
   if (dir == nullptr) {
-    close(fd);
+    SysClose(fd);
     return -1;
   }
   int count = 0;
-  while (struct dirent* entry = readdir(dir)) {
+  struct dirent* entry;
+  while ((entry = SysReaddir(dir)) != nullptr) {
     if (!EqualsIgnoringAsciiCase(entry->d_name, name)) continue;
     if (count++ == 0) strcpy(actual, entry->d_name);
   }
-  closedir(dir);
+  // A directory read only in part may hide a twin.
+  int error = errno;
+  SysClosedir(dir);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
   return count;
 }
 
@@ -116,7 +124,7 @@ int MatchName(int dirFd, const char* name, char* actual) {
   if (hasLower) {
     // Only the host produces lower case, so the exact entry is the one meant.
     struct stat st;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (SysFstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       strcpy(actual, name);
       return 1;
     }
@@ -147,13 +155,13 @@ int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFir
     if (next < 0) NoteFailure(errno);
     if (next >= 0 && stayOnMount && OnOtherMount(fd, next)) {
       NoteFailure(kMountPoint);
-      close(next);
+      SysClose(next);
       next = -1;
     }
-    if (fd != baseFd) close(fd);
+    if (fd != baseFd) SysClose(fd);
     fd = next;
     if (fd < 0) return 0;
   }
-  if (fd != baseFd) close(fd);
+  if (fd != baseFd) SysClose(fd);
   return 0;
 }

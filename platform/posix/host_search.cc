@@ -20,6 +20,7 @@
 #include "platform/posix/host_path.h"
 #include "platform/posix/mounts.h"
 #include "platform/posix/search_table.h"
+#include "platform/posix/system_calls.h"
 
 // Marks the two entries a search makes up rather than reads.
 static const unsigned char kDotEntry = 0xff;
@@ -96,16 +97,16 @@ static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
     NoteFailure(errno);
     return 0;
   }
-  DIR* dir = fdopendir(readFd);
+  DIR* dir = SysFdopendir(readFd);
   if (dir == nullptr) {
     NoteFailure(errno);
-    close(readFd);
+    SysClose(readFd);
     return 0;
   }
   int ok = 1;
   for (;;) {
     errno = 0;
-    struct dirent* entry = readdir(dir);
+    struct dirent* entry = SysReaddir(dir);
     if (entry == nullptr) {
       // A directory that cannot be read to its end is not searched.
       if (errno != 0) {
@@ -123,7 +124,7 @@ static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
       break;
     }
   }
-  closedir(dir);
+  SysClosedir(dir);
   return ok;
 }
 
@@ -164,7 +165,7 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     } else {
       // SearchFd notes why it has no descriptor.
       int fd = SearchFd(search);
-      int looked = fd >= 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      int looked = fd >= 0 && SysFstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
       if (!looked) {
         if (fd >= 0) NoteFailure(errno);
         // Gone since the snapshot: nothing left to report.
@@ -258,15 +259,15 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
   // listed directory or a drive's own may be a mount: the walk starts there.
   if (entry->belowSearch && OnOtherMount(entry->dirFd, fd)) {
     NoteFailure(kMountPoint);
-    close(fd);
+    SysClose(fd);
     return -1;
   }
   struct stat st;
   // Reading needs the read bit, resolving the names read needs the search
   // bit: a directory without it could be listed but not emptied.
-  if (fstatat(fd, ".", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (SysFstatat(fd, ".", &st, AT_SYMLINK_NOFOLLOW) != 0) {
     NoteFailure(errno);
-    close(fd);
+    SysClose(fd);
     return -1;
   }
   return fd;
@@ -293,9 +294,9 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   int result;
   int fd = OpenSearchedDirectory(search, spec, &entry, &result);
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) != 0) {
+  if (fd >= 0 && SysFstat(fd, &st) != 0) {
     NoteFailure(errno);
-    close(fd);
+    SysClose(fd);
     fd = -1;
   }
   // Nor does the walk enter a drive's root it meets on its way (another
@@ -303,7 +304,7 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   // emptying a drive takes its own question.
   if (fd >= 0 && entry.belowSearch && IsMappedRoot(st.st_dev, st.st_ino)) {
     NoteFailure(kDriveRoot);
-    close(fd);
+    SysClose(fd);
     fd = -1;
   }
   if (fd < 0) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/posix/descriptors.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ int StatxRefused(int error) { return error == EPERM || error == ENOSYS || error 
 long FdinfoMountId(int fd) {
   char path[48];
   snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
-  int info = NewDescriptor([&] { return open(path, O_RDONLY | O_CLOEXEC); });
+  int info = NewDescriptor([&] { return SysOpenat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC); });
   if (info < 0) return -1;
   char text[512];
-  ssize_t got = read(info, text, sizeof text - 1);
-  close(info);
+  ssize_t got = SysRead(info, text, sizeof text - 1);
+  SysClose(info);
   if (got <= 0) return -1;
   text[got] = '\0';
   const char* field = strstr(text, "\nmnt_id:");
@@ -58,13 +59,13 @@ long MountIdWithoutStatx(int dirFd, const char* name, int flags) {
   } handle;
   handle.head.handle_bytes = MAX_HANDLE_SZ;
   int id;
-  int result = name_to_handle_at(dirFd, name, &handle.head, &id, flags & AT_EMPTY_PATH);
+  int result = SysNameToHandleAt(dirFd, name, &handle.head, &id, flags & AT_EMPTY_PATH);
   if (result == 0 || errno == EOVERFLOW) return id;
   if (flags & AT_EMPTY_PATH) return FdinfoMountId(dirFd);
-  int fd = NewDescriptor([&] { return openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+  int fd = NewDescriptor([&] { return SysOpenat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
   if (fd < 0) return -1;
   long found = FdinfoMountId(fd);
-  close(fd);
+  SysClose(fd);
   return found;
 }
 
@@ -72,7 +73,7 @@ long MountIdWithoutStatx(int dirFd, const char* name, int flags) {
 // a mount ID a bind mount cannot be told, so nothing can be looked at.
 int LookWithoutStatx(int dirFd, const char* name, int flags, int statxError, MountFacts* facts) {
   struct stat st;
-  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | (flags & AT_EMPTY_PATH)) != 0) return 0;
+  if (SysFstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | (flags & AT_EMPTY_PATH)) != 0) return 0;
   long id = MountIdWithoutStatx(dirFd, name, flags);
   if (id < 0) {
     ReportMountsUnknown(statxError);
@@ -92,7 +93,7 @@ int LookWithoutStatx(int dirFd, const char* name, int flags, int statxError, Mou
 int LookAt(int dirFd, const char* name, int flags, MountFacts* facts) {
   struct statx info;
   flags |= AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
-  if (statx(dirFd, name, flags, STATX_MNT_ID, &info) != 0) {
+  if (SysStatx(dirFd, name, flags, STATX_MNT_ID, &info) != 0) {
     if (!StatxRefused(errno)) return 0;
     return LookWithoutStatx(dirFd, name, flags, errno, facts);
   }

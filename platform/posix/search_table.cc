@@ -11,6 +11,7 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/system_calls.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ const char* const kOutOfMemory =
 
 void CloseSearchFd(Search* search) {
   if (search->fd < 0) return;
-  close(search->fd);
+  SysClose(search->fd);
   search->fd = -1;
   --openDescriptors;
 }
@@ -163,11 +164,11 @@ int LinkToParent(Search* search, Search* parent, const char* name) {
 // back up costs one open, however deep the walk went.
 static void ReopenThroughDotDot(Search* parent, const Search* child) {
   int fd =
-      NewDescriptor([&] { return openat(child->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      NewDescriptor([&] { return SysOpenat(child->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return;
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_dev != parent->dev || st.st_ino != parent->ino) {
-    close(fd);
+  if (SysFstat(fd, &st) != 0 || st.st_dev != parent->dev || st.st_ino != parent->ino) {
+    SysClose(fd);
     return;
   }
   parent->fd = fd;
@@ -253,9 +254,9 @@ static int ReopenByName(Search* search) {
   }
   struct stat st;
   // Reopened by name: only the very directory the search listed will do.
-  if (fstat(fd, &st) != 0 || st.st_dev != search->dev || st.st_ino != search->ino) {
+  if (SysFstat(fd, &st) != 0 || st.st_dev != search->dev || st.st_ino != search->ino) {
     NoteFailure(ENOENT);
-    close(fd);
+    SysClose(fd);
     return -1;
   }
   SetSearchFd(search, fd);

@@ -1,0 +1,469 @@
+// The host layer under injected faults. Every system call of its
+// file-system half, one at a time, fails (EMFILE, ENOMEM, EIO, EINTR), finds
+// its entry gone (deleted by someone else just before), reads short, or
+// finds a directory of the tree swapped for a link to outside it. Each run,
+// in a child process of its own on a fresh tree, must keep everything
+// outside the named tree, say why whatever stays stays, give back every
+// descriptor, and never end on a signal.
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/zorv_main.h"
+#include "platform/posix/system_calls.h"
+
+namespace {
+
+enum Kind {
+  kOpenat,
+  kClose,
+  kDupfd,
+  kFstat,
+  kFstatat,
+  kStatx,
+  kHandle,
+  kUnlinkat,
+  kRead,
+  kFdopendir,
+  kReaddir,
+  kClosedir,
+  kKinds
+};
+const char* const kKindNames[kKinds] = {"openat",  "close",     "dupfd",   "fstat",
+                                        "fstatat", "statx",     "handle",  "unlinkat",
+                                        "read",    "fdopendir", "readdir", "closedir"};
+
+enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink };
+
+struct Plan {
+  Kind kind = kOpenat;
+  int nth = 0;  // the planned call's number among its kind's, from 1
+  Action action = kNothing;
+  int error = 0;
+  bool refuseMounts = false;  // statx and name_to_handle_at always refused
+};
+
+// The child's plan and its calls so far, by kind.
+Plan plan;
+int calls[kKinds];
+std::string treeRoot;  // holds c (drive C:), outside and, once swapped, moved
+
+bool IsPlanned(Kind kind) { return ++calls[kind] == plan.nth && plan.kind == kind; }
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// Deletes what `path` names in `dirFd`, as another process would, when it
+// lies in the named tree (C:\T or below); returns whether it did.
+bool Vanish(int dirFd, const char* path) {
+  if (strcmp(path, ".") == 0 || strcmp(path, "..") == 0) return false;
+  char dir[4096];
+  ssize_t length;
+  if (dirFd == AT_FDCWD) {
+    length = getcwd(dir, sizeof dir) != nullptr ? static_cast<ssize_t>(strlen(dir)) : -1;
+  } else {
+    std::string link = "/proc/self/fd/" + std::to_string(dirFd);
+    length = readlink(link.c_str(), dir, sizeof dir - 1);
+  }
+  if (length <= 0) return false;
+  dir[length] = '\0';
+  std::string full = std::string(dir) + "/" + path;
+  std::string tree = treeRoot + "/c/t";
+  if (full.compare(0, tree.size(), tree) != 0 ||
+      (full.size() > tree.size() && full[tree.size()] != '/')) {
+    return false;
+  }
+  nftw(full.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  return true;
+}
+
+// Moves C:\T\SUB out of the tree, if it is still there, and puts a link to
+// outside where it was.
+void SwapForLink() {
+  std::string sub = treeRoot + "/c/t/sub";
+  if (rename(sub.c_str(), (treeRoot + "/moved").c_str()) != 0) return;
+  if (symlink((treeRoot + "/outside").c_str(), sub.c_str()) != 0) {
+    abort();  // the fixture failed: the parent sees a child killed by a signal
+  }
+}
+
+// Carries out the plan for a call on `path` in `dirFd`, when it is this one.
+// Returns true when the call is then to fail with errno set.
+bool Act(Kind kind, int dirFd, const char* path) {
+  if (!IsPlanned(kind)) return false;
+  switch (plan.action) {
+    case kFail:
+      errno = plan.error;
+      return true;
+    case kVanish:
+      if (path == nullptr || path[0] == '\0' || !Vanish(dirFd, path)) return false;
+      errno = ENOENT;
+      return true;
+    case kSwapForLink:
+      SwapForLink();
+      return false;
+    default:
+      return false;
+  }
+}
+
+const SystemCalls& Real() { return kRealSystemCalls; }
+
+int Openat(int dirFd, const char* path, int flags) {
+  if (Act(kOpenat, dirFd, path)) return -1;
+  return Real().openat(dirFd, path, flags);
+}
+// A failed close has still closed the descriptor.
+int Close(int fd) {
+  int result = Real().close(fd);
+  if (Act(kClose, fd, nullptr)) return -1;
+  return result;
+}
+int Dupfd(int fd) {
+  if (Act(kDupfd, fd, nullptr)) return -1;
+  return Real().dupfd(fd);
+}
+int Fstat(int fd, struct stat* st) {
+  if (Act(kFstat, fd, nullptr)) return -1;
+  return Real().fstat(fd, st);
+}
+int Fstatat(int dirFd, const char* path, struct stat* st, int flags) {
+  if (Act(kFstatat, dirFd, path)) return -1;
+  return Real().fstatat(dirFd, path, st, flags);
+}
+int Statx(int dirFd, const char* path, int flags, unsigned mask, struct statx* info) {
+  if (plan.refuseMounts) {
+    errno = EPERM;
+    return -1;
+  }
+  if (Act(kStatx, dirFd, path)) return -1;
+  return Real().statx(dirFd, path, flags, mask, info);
+}
+int NameToHandle(int dirFd, const char* path, struct file_handle* handle, int* id, int flags) {
+  if (plan.refuseMounts) {
+    errno = EPERM;
+    return -1;
+  }
+  if (Act(kHandle, dirFd, path)) return -1;
+  return Real().name_to_handle_at(dirFd, path, handle, id, flags);
+}
+int Unlinkat(int dirFd, const char* path, int flags) {
+  if (Act(kUnlinkat, dirFd, path)) return -1;
+  return Real().unlinkat(dirFd, path, flags);
+}
+ssize_t Read(int fd, void* buffer, size_t size) {
+  bool planned = plan.kind == kRead && calls[kRead] + 1 == plan.nth;
+  if (planned && plan.action == kShortRead) {
+    ++calls[kRead];
+    return Real().read(fd, buffer, size < 4 ? size : 4);
+  }
+  if (Act(kRead, fd, nullptr)) return -1;
+  return Real().read(fd, buffer, size);
+}
+DIR* Fdopendir(int fd) {
+  if (Act(kFdopendir, fd, nullptr)) return nullptr;
+  return Real().fdopendir(fd);
+}
+struct dirent* Readdir(DIR* dir) {
+  if (Act(kReaddir, dirfd(dir), nullptr)) return nullptr;
+  return Real().readdir(dir);
+}
+int Closedir(DIR* dir) {
+  int result = Real().closedir(dir);
+  if (Act(kClosedir, -1, nullptr)) return -1;
+  return result;
+}
+
+void InstallFaults() {
+  zorvSystemCalls.openat = Openat;
+  zorvSystemCalls.close = Close;
+  zorvSystemCalls.dupfd = Dupfd;
+  zorvSystemCalls.fstat = Fstat;
+  zorvSystemCalls.fstatat = Fstatat;
+  zorvSystemCalls.statx = Statx;
+  zorvSystemCalls.name_to_handle_at = NameToHandle;
+  zorvSystemCalls.unlinkat = Unlinkat;
+  zorvSystemCalls.read = Read;
+  zorvSystemCalls.fdopendir = Fdopendir;
+  zorvSystemCalls.readdir = Readdir;
+  zorvSystemCalls.closedir = Closedir;
+}
+
+void WriteFile(const std::string& path, mode_t mode = 0644) {
+  FILE* file = fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr) << path;
+  fputs("x", file);
+  fclose(file);
+  chmod(path.c_str(), mode);
+}
+
+// Returns every name below `dir` with its kind and content, for comparing.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> seen;
+  std::vector<std::string> pending{""};
+  while (!pending.empty()) {
+    std::string rel = pending.back();
+    pending.pop_back();
+    DIR* d = opendir((dir + "/" + rel).c_str());
+    if (d == nullptr) continue;
+    while (struct dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = rel.empty() ? name : rel + "/" + name;
+      struct stat st;
+      lstat((dir + "/" + path).c_str(), &st);
+      if (S_ISDIR(st.st_mode)) {
+        seen[path] = "dir";
+        pending.push_back(path);
+      } else {
+        FILE* f = fopen((dir + "/" + path).c_str(), "r");
+        std::string content = "file:";
+        int c;
+        while (f != nullptr && (c = fgetc(f)) != EOF) content += static_cast<char>(c);
+        if (f != nullptr) fclose(f);
+        seen[path] = content;
+      }
+    }
+    closedir(d);
+  }
+  return seen;
+}
+
+// Returns the number of descriptors the process has open.
+int OpenDescriptors() {
+  DIR* d = opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  int count = 0;
+  while (struct dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') ++count;
+  }
+  closedir(d);
+  return count - 1;  // this listing's own
+}
+
+struct Outcome {
+  bool exited = false;  // false: it died of a signal
+  int status = -1;
+  int descriptors = -1;
+  int calls[kKinds] = {};
+  std::string err;
+  bool treeGone = false;
+  bool outsideIntact = false;
+};
+
+class HostLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zorv-layer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base = pattern;
+  }
+  void TearDown() override {
+    chmod((base + "/run").c_str(), 0755);
+    nftw(base.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+
+  // Builds a fresh tree in base/run.
+  void BuildTree() {
+    std::string root = base + "/run";
+    nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    for (const char* dir :
+         {"", "/c", "/c/t", "/c/t/sub", "/c/t/sub/deep", "/outside", "/outside/dir"}) {
+      ASSERT_EQ(mkdir((root + dir).c_str(), 0755), 0) << dir;
+    }
+    WriteFile(root + "/c/keep.txt");
+    WriteFile(root + "/c/t/a.txt");
+    WriteFile(root + "/c/t/ro.txt", 0444);
+    WriteFile(root + "/c/t/sub/b.txt");
+    WriteFile(root + "/c/t/sub/deep/c.txt");
+    WriteFile(root + "/outside/x.txt", 0444);
+    WriteFile(root + "/outside/dir/y.txt");
+  }
+
+  // Runs `zorv /m c:/t` with `p` in a child on a fresh tree.
+  Outcome Run(const Plan& p) {
+    BuildTree();
+    std::string root = base + "/run";
+    std::map<std::string, std::string> outside = Snapshot(root + "/outside");
+    std::string errPath = base + "/err.txt";
+    int report[2];
+    EXPECT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      close(report[0]);
+      int null = open("/dev/null", O_RDWR);
+      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err, 2);
+      close(null);
+      close(err);
+      if (chdir((root + "/c").c_str()) != 0) _exit(99);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        unsetenv((std::string("ZORV_DRIVE_") + letter).c_str());
+      }
+      treeRoot = root;
+      plan = p;
+      InstallFaults();
+      char arg0[] = "zorv";
+      char arg1[] = "/m";
+      char arg2[] = "c:/t";
+      char* argv[] = {arg0, arg1, arg2, nullptr};
+      int status = ZorvMain(3, argv);
+      fflush(nullptr);
+      zorvSystemCalls = kRealSystemCalls;
+      int result[2 + kKinds] = {status, OpenDescriptors() - 1};  // less the report pipe
+      memcpy(result + 2, calls, sizeof calls);
+      if (write(report[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(98);
+      _exit(0);
+    }
+    close(report[1]);
+    Outcome outcome;
+    int result[2 + kKinds];
+    ssize_t got = read(report[0], result, sizeof result);
+    close(report[0]);
+    int wait;
+    waitpid(child, &wait, 0);
+    outcome.exited =
+        WIFEXITED(wait) && WEXITSTATUS(wait) == 0 && got == static_cast<ssize_t>(sizeof result);
+    if (outcome.exited) {
+      outcome.status = result[0];
+      outcome.descriptors = result[1];
+      memcpy(outcome.calls, result + 2, sizeof outcome.calls);
+    }
+    FILE* err = fopen(errPath.c_str(), "r");
+    int c;
+    while (err != nullptr && (c = fgetc(err)) != EOF) outcome.err += static_cast<char>(c);
+    if (err != nullptr) fclose(err);
+    struct stat st;
+    outcome.treeGone = lstat((root + "/c/t").c_str(), &st) != 0;
+    outcome.outsideIntact =
+        Snapshot(root + "/outside") == outside && lstat((root + "/c/keep.txt").c_str(), &st) == 0;
+    return outcome;
+  }
+
+  // Checks what every run must hold, whatever its fault.
+  void ExpectSound(const Outcome& o, const Outcome& clean) {
+    ASSERT_TRUE(o.exited) << o.err;
+    EXPECT_TRUE(o.outsideIntact);
+    if (o.status == 0) {
+      EXPECT_TRUE(o.treeGone) << "status 0 with the tree left";
+    } else {
+      EXPECT_EQ(o.status, 1);
+      EXPECT_FALSE(o.err.empty()) << "status 1 without a word";
+    }
+    EXPECT_LE(o.descriptors, clean.descriptors) << "a descriptor was not given back";
+  }
+
+  std::string base;
+};
+
+// Every call of every kind that a clean run makes, one at a time.
+TEST_F(HostLayerTest, EveryCallFailsInTurn) {
+  Outcome clean = Run(Plan{});
+  ASSERT_TRUE(clean.exited);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_TRUE(clean.treeGone);
+  ASSERT_GT(clean.calls[kUnlinkat], 0);
+  int runs = 0;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+      for (int error : {EMFILE, ENOMEM, EIO, EINTR}) {
+        SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth) + " " +
+                     strerror(error));
+        Plan p;
+        p.kind = static_cast<Kind>(kind);
+        p.nth = nth;
+        p.action = kFail;
+        p.error = error;
+        Outcome o = Run(p);
+        ExpectSound(o, clean);
+        // An interrupted call is made again: nothing changes.
+        if (error == EINTR) {
+          EXPECT_EQ(o.status, 0) << o.err;
+          EXPECT_TRUE(o.treeGone);
+        }
+        ++runs;
+      }
+    }
+  }
+  EXPECT_GT(runs, 100);
+}
+
+// Another process deletes the entry a call is about to look at: gone is
+// gone, so the run still ends with everything gone and status 0.
+TEST_F(HostLayerTest, EntriesDeletedUnderTheWalkAreGone) {
+  Outcome clean = Run(Plan{});
+  ASSERT_EQ(clean.status, 0);
+  for (Kind kind : {kOpenat, kFstatat, kUnlinkat}) {
+    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+      SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
+      Plan p;
+      p.kind = kind;
+      p.nth = nth;
+      p.action = kVanish;
+      Outcome o = Run(p);
+      ExpectSound(o, clean);
+    }
+  }
+}
+
+// A directory of the tree swapped for a link to outside it, between any
+// two calls: the link is never followed.
+TEST_F(HostLayerTest, ADirectorySwappedForALinkLeadsNowhere) {
+  Outcome clean = Run(Plan{});
+  ASSERT_EQ(clean.status, 0);
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+      SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
+      Plan p;
+      p.kind = static_cast<Kind>(kind);
+      p.nth = nth;
+      p.action = kSwapForLink;
+      Outcome o = Run(p);
+      ASSERT_TRUE(o.exited) << o.err;
+      EXPECT_TRUE(o.outsideIntact);
+      EXPECT_LE(o.descriptors, clean.descriptors);
+    }
+  }
+}
+
+// Without statx and name_to_handle_at, mount IDs come from fdinfo: a short
+// read there, or any failure, means no subdirectory is entered, said once.
+TEST_F(HostLayerTest, MountsTakenFromFdinfo) {
+  Plan refused;
+  refused.refuseMounts = true;
+  Outcome clean = Run(refused);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_GT(clean.calls[kRead], 0);
+  for (int nth = 1; nth <= clean.calls[kRead]; ++nth) {
+    for (Action action : {kShortRead, kFail}) {
+      SCOPED_TRACE("read #" + std::to_string(nth) + (action == kFail ? " EIO" : " short"));
+      Plan p = refused;
+      p.kind = kRead;
+      p.nth = nth;
+      p.action = action;
+      p.error = EIO;
+      Outcome o = Run(p);
+      ExpectSound(o, clean);
+      EXPECT_EQ(o.status, 1);
+      const std::string kUnknown = "マウントポイントを見分けられない";
+      size_t first = o.err.find(kUnknown);
+      EXPECT_NE(first, std::string::npos) << o.err;
+      EXPECT_EQ(o.err.find(kUnknown, first + 1), std::string::npos) << o.err;
+    }
+  }
+}
+
+}  // namespace
