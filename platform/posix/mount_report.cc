@@ -10,11 +10,12 @@ void ReportMountsUnknown(int error) {
   static int said = 0;
   if (said) return;
   said = 1;
+  ConsoleBeginLine();
   WriteText(kStderr,
             "zorv: マウントポイントを見分けられないため、サブディレクトリには入りません"
             " (statx: ");
   const char* text = strerror(error);
   ConsoleAppend(kStderr, text, strlen(text));
-  ConsoleEndMessage(kStderr);
   WriteText(kStderr, ")\n");
+  ConsoleEndLine();
 }
