@@ -71,6 +71,30 @@ class PermissionsTest(StatusTestCase):
                 os.chmod(self.at_c("t", "locked"), 0o755)
                 subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
 
+    def test_a_file_that_cannot_be_deleted_says_why(self):
+        # (who runs zorv, how the file is held, the system's words): the
+        # failure on standard output, its reason on standard error; its
+        # directory, which then stays, is not reported again.
+        cases = [(spare_id(), "directory read-only", "Permission denied"),
+                 (None, "immutable", "Operation not permitted")]
+        for uid, held, reason in cases:
+            with self.subTest(held=held):
+                write_file(self.at_c("t", "f"))
+                if uid is not None:
+                    self.give_to(uid)
+                    os.chmod(self.at_c("t"), 0o555)
+                elif subprocess.run(["chattr", "+i", self.at_c("t", "f")],
+                                    capture_output=True).returncode != 0:
+                    self.skipTest("no immutable files here")
+                status, out, err = self.run_as(["/m", "c:/t"], uid)
+                self.assertEqual((status, out, err),
+                                 (1, "\n\aC:/T\\f" + DELETE_FAILED,
+                                  "zorv: C:/T\\f: ファイルを削除できません: " + reason + "\n"))
+                self.assertTrue(os.path.exists(self.at_c("t", "f")))
+                subprocess.run(["chattr", "-i", self.at_c("t", "f")], capture_output=True)
+                os.chmod(self.at_c("t"), 0o755)
+                subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
+
     def test_an_empty_directory_the_user_cannot_read_just_goes(self):
         uid = spare_id()
         os.makedirs(self.at_c("t", "locked"))
