@@ -1,4 +1,5 @@
 #include "platform/posix/attribute_views.h"
+#include "platform/posix/grow_array.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -38,13 +39,10 @@ int HaveViews() { return viewCount != 0; }
 int ClearReadOnlyView(const struct stat& dir, const char* name, const struct stat& entry) {
   View* view = Find(dir, name);
   if (view == nullptr) {
-    if (viewCount == viewCapacity) {
-      size_t capacity = viewCapacity == 0 ? 4 : viewCapacity * 2;
-      View* grown = static_cast<View*>(realloc(views, capacity * sizeof(View)));
-      if (grown == nullptr) return 1;
-      views = grown;
-      viewCapacity = capacity;
-    }
+    View* grown =
+        static_cast<View*>(GrowArray(views, &viewCapacity, viewCount + 1, 4, sizeof(View)));
+    if (grown == nullptr) return 1;
+    views = grown;
     char* copy = strdup(name);
     if (copy == nullptr) return 1;
     view = &views[viewCount++];

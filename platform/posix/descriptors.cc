@@ -12,6 +12,12 @@
 static const int kReservedDescriptors = 64;
 static const int kMinimumBudget = 8;
 
+static int (*spareSource)() = nullptr;
+
+void SetSpareDescriptorSource(int (*release)()) { spareSource = release; }
+
+int ReleaseSpareDescriptor() { return spareSource != nullptr && spareSource(); }
+
 int SearchDescriptorBudget() {
   static int budget = 0;
   if (budget != 0) return budget;

@@ -5,8 +5,13 @@
 
 #include <errno.h>
 
-// Closes the descriptor of one idle search (it is opened again by name when
-// needed). Returns nonzero when one was closed. Defined by the search table.
+// Names the function that closes one idle descriptor (returning nonzero
+// when it closed one) for NewDescriptor to call when none is left: the
+// search table's, so that this file needs nothing of it.
+void SetSpareDescriptorSource(int (*release)());
+
+// Closes one idle descriptor through the source set above; returns nonzero
+// when one was closed.
 int ReleaseSpareDescriptor();
 
 // Returns the descriptor `open` makes (a callable returning one, or -1 with

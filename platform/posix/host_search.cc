@@ -14,6 +14,7 @@
 #include "platform/posix/attribute_views.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/drive_map.h"
+#include "platform/posix/grow_array.h"
 #include "platform/posix/host_attributes.h"
 #include "platform/posix/host_entry.h"
 #include "platform/posix/host_failure.h"
@@ -35,16 +36,12 @@ static const int kCannotSearch = 5;
 static int AppendRecord(Search* search, unsigned char type, const char* name) {
   size_t length = strlen(name);
   size_t needed = search->snapshotUsed + length + 2;
-  if (needed > search->snapshotCapacity) {
-    // Most directories of a deep tree hold a name or two: start small, and
-    // TakeSnapshot gives back what is left over.
-    size_t grown = search->snapshotCapacity == 0 ? 32 : search->snapshotCapacity;
-    while (grown < needed) grown *= 2;
-    char* block = static_cast<char*>(realloc(search->snapshot, grown));
-    if (block == nullptr) OutOfMemory();
-    search->snapshot = block;
-    search->snapshotCapacity = grown;
-  }
+  // Most directories of a deep tree hold a name or two: start small, and
+  // TakeSnapshot gives back what is left over.
+  char* block =
+      static_cast<char*>(GrowArray(search->snapshot, &search->snapshotCapacity, needed, 32, 1));
+  if (block == nullptr) OutOfMemory();
+  search->snapshot = block;
   search->snapshot[search->snapshotUsed] = static_cast<char>(type);
   memcpy(search->snapshot + search->snapshotUsed + 1, name, length + 1);
   search->snapshotUsed = needed;

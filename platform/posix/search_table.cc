@@ -9,6 +9,7 @@
 
 #include "platform/characters.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/grow_array.h"
 #include "platform/posix/host_failure.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/system_calls.h"
@@ -67,13 +68,9 @@ Search* DeepestInChain() {
 }
 
 void GrowChain(size_t needed) {
-  if (needed <= chainCapacity) return;
-  size_t grown = chainCapacity == 0 ? 256 : chainCapacity;
-  while (grown < needed) grown *= 2;
-  char* block = static_cast<char*>(realloc(chain, grown));
+  char* block = static_cast<char*>(GrowArray(chain, &chainCapacity, needed, 256, 1));
   if (block == nullptr) OutOfMemory();
   chain = block;
-  chainCapacity = grown;
 }
 
 // Returns nonzero when a separator right after `search`'s directory is a
@@ -100,19 +97,20 @@ int Closable(const Search* search) {
 
 }  // namespace
 
+static int CloseIdleSearchDescriptor();
+
 void OutOfMemory() {
   WriteText(kStdout, kOutOfMemory);
   ProgramExit(1);
 }
 
 Search* AddSearch(const char* dir, size_t dirLength, size_t shared) {
-  if (tableSize == tableCapacity) {
-    size_t capacity = tableCapacity == 0 ? 16 : tableCapacity * 2;
-    Search** grown = static_cast<Search**>(realloc(table, capacity * sizeof(Search*)));
-    if (grown == nullptr) OutOfMemory();
-    table = grown;
-    tableCapacity = capacity;
-  }
+  // Only searches hold descriptors worth giving back.
+  SetSpareDescriptorSource(CloseIdleSearchDescriptor);
+  Search** grown =
+      static_cast<Search**>(GrowArray(table, &tableCapacity, tableSize + 1, 16, sizeof(Search*)));
+  if (grown == nullptr) OutOfMemory();
+  table = grown;
   Search* search = static_cast<Search*>(calloc(1, sizeof(Search)));
   if (search == nullptr) OutOfMemory();
   Search* deepest = DeepestInChain();
@@ -284,7 +282,7 @@ int SearchFd(Search* search) {
 
 // Shallow searches are idle the longest; a search with no parent to reopen
 // it through keeps its descriptor.
-int ReleaseSpareDescriptor() {
+static int CloseIdleSearchDescriptor() {
   for (size_t i = firstClosable; i < tableSize; ++i) {
     if (!Closable(table[i])) {
       if (i == firstClosable) ++firstClosable;
