@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 #include <wchar.h>
 
@@ -157,13 +158,28 @@ static void TakeEscapeSequence() {
   }
 }
 
+// Returns nonzero when the terminal was asked for a key less than 10 ms
+// ago: sooner than any person could tell, and a clock read through the
+// vDSO costs no system call, where a poll before every entry would.
+static int AskedJustNow() {
+  static struct timespec last;
+  static int asked = 0;
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+  long elapsedMs = (now.tv_sec - last.tv_sec) * 1000 + (now.tv_nsec - last.tv_nsec) / 1000000;
+  if (asked && elapsedMs < 10) return 1;
+  last = now;
+  asked = 1;
+  return 0;
+}
+
 int KeyWaiting() {
   // The walk polls before its first entry, so single-key mode is on before
   // anything is deleted.
   TerminalInit();
   if (!InputIsTerminal()) return 0;
   if (pendingStart < pendingEnd) return 1;
-  if (endOfInput) return 0;
+  if (endOfInput || AskedJustNow()) return 0;
   return PeekByte(0) >= 0;
 }
 
