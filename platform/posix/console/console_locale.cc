@@ -1,0 +1,71 @@
+#include "platform/posix/console/console_locale.h"
+
+#include <ctype.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <string.h>
+
+static int initialised = 0;
+static int shiftJis = 0;
+static int utf8 = 0;
+static const char* charset = "UTF-8";
+
+// Returns nonzero when `name` equals `wanted` ignoring case, "-" and "_",
+// so SHIFT_JIS, Shift-JIS and shiftjis are one name.
+static int SameCharsetName(const char* name, const char* wanted) {
+  for (;;) {
+    while (*name == '-' || *name == '_') ++name;
+    while (*wanted == '-' || *wanted == '_') ++wanted;
+    if (*name == '\0' || *wanted == '\0') return *name == *wanted;
+    if (toupper(static_cast<unsigned char>(*name)) != toupper(static_cast<unsigned char>(*wanted)))
+      return 0;
+    ++name;
+    ++wanted;
+  }
+}
+
+static int IsShiftJisName(const char* name) {
+  static const char* const kNames[] = {"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"};
+  for (const char* known : kNames) {
+    if (SameCharsetName(name, known)) return 1;
+  }
+  return 0;
+}
+
+// A plain C or POSIX locale says ASCII, which cannot show Japanese at all;
+// UTF-8 is what a modern terminal shows then.
+static int IsAsciiName(const char* name) {
+  static const char* const kNames[] = {"ANSI_X3.4-1968", "ASCII", "US-ASCII", "646"};
+  for (const char* known : kNames) {
+    if (SameCharsetName(name, known)) return 1;
+  }
+  return 0;
+}
+
+void InitConsoleLocale() {
+  if (initialised) return;
+  initialised = 1;
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || codeset[0] == '\0' || IsAsciiName(codeset)) return;
+  shiftJis = IsShiftJisName(codeset);
+  utf8 = SameCharsetName(codeset, "UTF-8");
+  // nl_langinfo's buffer may be overwritten by later locale calls; there
+  // are none after this one.
+  charset = codeset;
+}
+
+int LocaleIsShiftJis() {
+  InitConsoleLocale();
+  return shiftJis;
+}
+
+int LocaleIsUtf8() {
+  InitConsoleLocale();
+  return utf8;
+}
+
+const char* ConsoleCharset() {
+  InitConsoleLocale();
+  return charset;
+}

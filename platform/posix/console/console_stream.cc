@@ -1,0 +1,150 @@
+#include "platform/posix/console/console_stream.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_services.h"
+#include "platform/posix/console/host_report.h"
+#include "platform/posix/console/terminal.h"
+
+namespace {
+
+struct OutputStream {
+  int fd;
+  int flushEachMessage;
+  int failed;  // a write failed: what follows is dropped
+  size_t length;
+  char buffer[4096];
+};
+
+}  // namespace
+
+static OutputStream streams[2] = {{kStdout, 1, 0, 0, {}}, {kStderr, 1, 0, 0, {}}};
+static int initialised = 0;
+// Both streams go to one terminal, where a line on standard error must not
+// run on from a message on standard output.
+static int oneTerminal = 0;
+// The last byte that terminal shows from either stream (standard output's
+// alone otherwise); nothing shown yet is a line's start.
+static char lastShown = '\n';
+
+static void FlushAtExit() {
+  ConsoleFlush();
+  // A message lost on standard output fails the run. Returning from main
+  // leaves no other way to say so than ending here; the status it ended
+  // with was 0 or 1.
+  if (ConsoleOutputFailed()) {
+    TerminalRestore();
+    _exit(1);
+  }
+}
+
+// Returns nonzero when standard output and standard error are the same
+// terminal: the same device, or the same node.
+static int OneTerminal() {
+  if (!isatty(kStdout) || !isatty(kStderr)) return 0;
+  struct stat out, err;
+  if (fstat(kStdout, &out) != 0 || fstat(kStderr, &err) != 0) return 0;
+  return out.st_rdev == err.st_rdev || (out.st_dev == err.st_dev && out.st_ino == err.st_ino);
+}
+
+static void InitStreams() {
+  if (initialised) return;
+  initialised = 1;
+  streams[0].flushEachMessage = isatty(kStdout);
+  oneTerminal = OneTerminal();
+  atexit(FlushAtExit);
+}
+
+static OutputStream* StreamFor(int stream) {
+  if (stream == kStdout) return &streams[0];
+  if (stream == kStderr) return &streams[1];
+  return nullptr;
+}
+
+// Writes all `length` bytes despite short writes and interrupted calls.
+// Returns 0, or the errno of a real failure (a closed pipe, a full disk).
+static int WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+      continue;
+    }
+    if (written == 0) return EIO;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    // Non-blocking mode, set by whoever shares the descriptor (a terminal
+    // shares it with standard input): wait for room, as a blocking write
+    // would. An error or hang-up shows in the next write.
+    struct pollfd out = {fd, POLLOUT, 0};
+    if (poll(&out, 1, -1) < 0 && errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+static void FlushStream(OutputStream* out) {
+  size_t length = out->length;
+  out->length = 0;
+  if (length == 0 || out->failed) return;
+  int error = WriteAll(out->fd, out->buffer, length);
+  int isStdout = out == &streams[0];
+  if (error == 0) {
+    if (isStdout || oneTerminal) lastShown = out->buffer[length - 1];
+    return;
+  }
+  out->failed = 1;
+  // How much of it the terminal shows is not known: start a line anew.
+  if (isStdout || oneTerminal) lastShown = '\0';
+  // Standard error has no other place to say that it failed.
+  if (isStdout) ReportOutputFailed(error);
+}
+
+void ConsoleAppend(int stream, const char* bytes, size_t length) {
+  InitStreams();
+  OutputStream* out = StreamFor(stream);
+  if (out == nullptr || out->failed) return;
+  while (length > 0) {
+    if (out->length == sizeof out->buffer) FlushStream(out);
+    if (out->failed) return;
+    size_t room = sizeof out->buffer - out->length;
+    size_t chunk = length < room ? length : room;
+    memcpy(out->buffer + out->length, bytes, chunk);
+    out->length += chunk;
+    bytes += chunk;
+    length -= chunk;
+  }
+}
+
+void ConsoleEndMessage(int stream) {
+  InitStreams();
+  OutputStream* out = StreamFor(stream);
+  if (out != nullptr && out->flushEachMessage) FlushStream(out);
+}
+
+void ConsoleFlush() {
+  FlushStream(&streams[0]);
+  FlushStream(&streams[1]);
+}
+
+void ConsoleBeginLine() {
+  InitStreams();
+  // Standard output is flushed after each message there; a failure it
+  // reports is a line of its own, before this one.
+  if (oneTerminal) FlushStream(&streams[0]);
+  streams[1].flushEachMessage = 0;
+  if (oneTerminal && lastShown != '\n') ConsoleAppend(kStderr, "\n", 1);
+}
+
+void ConsoleEndLine() {
+  InitStreams();
+  streams[1].flushEachMessage = 1;
+  FlushStream(&streams[1]);
+}
+
+int ConsoleOutputFailed() { return streams[0].failed; }

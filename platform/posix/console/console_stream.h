@@ -1,0 +1,31 @@
+// Byte output to standard output and standard error with zorv's buffering:
+// standard output goes out after every message while it is a terminal, so a
+// question is on screen before zorv waits, and is buffered otherwise;
+// standard error always goes out at once.
+#ifndef ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_STREAM_H_
+#define ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_STREAM_H_
+
+#include <stddef.h>
+
+// Queues `length` bytes for `stream` (kStdout or kStderr; others are
+// dropped). The first call also arranges the flush at exit.
+void ConsoleAppend(int stream, const char* bytes, size_t length);
+
+// Ends one message on `stream`: writes it out unless the stream is buffered.
+void ConsoleEndMessage(int stream);
+
+// Writes out everything queued on both streams.
+void ConsoleFlush();
+
+// Begins one line on standard error, which then goes out whole at
+// ConsoleEndLine, in one write. When standard output is the same terminal
+// and what it shows last ends mid-line, a newline comes first, so the line
+// never runs on from a message.
+void ConsoleBeginLine();
+void ConsoleEndLine();
+
+// Returns nonzero once a write to standard output has failed. The failure
+// was then said on standard error, and nothing more goes to standard output.
+int ConsoleOutputFailed();
+
+#endif  // ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_STREAM_H_

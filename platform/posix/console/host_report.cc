@@ -1,0 +1,124 @@
+// ReportStaying and ReportDrive: what a Linux user must know and DOS never
+// said, one line each on standard error. The texts are UTF-8 here and CP932
+// in the binary (this file is compiled like the core), converted to the
+// locale's character set on the way out like every message.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/dos_services.h"
+#include "platform/posix/console/console_stream.h"
+#include "platform/posix/console/host_report.h"
+#include "platform/posix/entries/host_entry.h"
+#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/drive_map.h"
+#include "platform/stay_causes.h"
+
+// Writes the C library's own words for `error`, as the host's other tools
+// print them.
+static void WriteSystemText(int error) {
+  const char* text = strerror(error);
+  ConsoleAppend(kStderr, text, strlen(text));
+}
+
+// Writes ": " and the system's text for `reason`, if there is one.
+static void WriteReason(int reason) {
+  if (reason == 0) return;
+  WriteText(kStderr, ": ");
+  if (reason == kAmbiguousName) {
+    WriteText(kStderr, "大文字と小文字だけが違う名前が複数あります");
+  } else if (reason == kUnmappedDrive) {
+    WriteText(kStderr, "ドライブがディレクトリに割り当てられていません");
+  } else if (reason == kMountPoint) {
+    WriteText(kStderr, "別のファイルシステムのマウントポイントです");
+  } else if (reason == kDriveRoot) {
+    WriteText(kStderr, "ドライブのルートです");
+  } else {
+    WriteSystemText(reason);
+  }
+}
+
+// Ends the line begun by ConsoleBeginLine.
+static void EndLine() {
+  WriteText(kStderr, "\n");
+  ConsoleEndLine();
+}
+
+void ReportStaying(int cause, const char* path, int reason) {
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ");
+  WritePath(kStderr, path);
+  WriteText(kStderr, ": ");
+  WriteText(kStderr, StayCauseText(cause));
+  WriteReason(reason);
+  EndLine();
+}
+
+// Returns 1 and the host directory `path` resolves to, as the kernel names
+// the one opened now, in `dir` (PATH_MAX + 1 bytes); 0 when it is not known.
+static int ResolvedDirectory(const char* path, char* dir) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return 0;
+  int fd = entry.dirFd;
+  if (!entry.isRoot) {
+    fd = openat(entry.dirFd, entry.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  ssize_t length = -1;
+  if (fd >= 0) {
+    char link[40];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    length = readlink(link, dir, PATH_MAX);
+    if (!entry.isRoot) close(fd);
+  }
+  ReleaseEntry(&entry);
+  if (length <= 0) return 0;
+  dir[length] = '\0';
+  return 1;
+}
+
+// Names the directory the question would empty: the one `path` itself
+// resolves to, which need not be its drive letter's (C:\SUB may be D:'s).
+void ReportDrive(const char* path) {
+  // Resolving notes a failure of its own; the core's next report must not
+  // take it for that of a service it called.
+  int failure = LastFailure();
+  char dir[PATH_MAX + 1];
+  int mapped = DriveRootFd(path[0]) >= 0;
+  int known = mapped && ResolvedDirectory(path, dir);
+  NoteFailure(failure);
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ドライブ ");
+  WritePath(kStderr, path);
+  if (!mapped) {
+    WriteText(kStderr, " はどのディレクトリにも割り当てられていません");
+  } else if (!known) {
+    // No /proc to name it by, or it went meanwhile.
+    WriteText(kStderr, " のディレクトリ名は分かりません");
+  } else {
+    WriteText(kStderr, " は ");
+    WritePath(kStderr, dir);
+    WriteText(kStderr, " です");
+  }
+  EndLine();
+}
+
+// Said once, before anything is read as a name.
+void ReportStatefulCharset(const char* charset) {
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ロケールの文字コード ");
+  WritePath(kStderr, charset);
+  WriteText(kStderr,
+            " はシフト状態を持つため、名前を正しく読めません。"
+            "UTF-8 か Shift-JIS のロケールで実行してください");
+  EndLine();
+}
+
+void ReportOutputFailed(int error) {
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: 標準出力に書き込めません: ");
+  WriteSystemText(error);
+  EndLine();
+}

@@ -1,0 +1,93 @@
+#include "platform/posix/entries/host_entry.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_path.h"
+#include "platform/posix/system_calls.h"
+
+static void StartEntry(HostEntry* entry) {
+  entry->dirFd = -1;
+  entry->ownsDirFd = 0;
+  entry->isRoot = 0;
+  entry->name[0] = '\0';
+  entry->search = nullptr;
+  entry->isLastReturned = 0;
+  entry->belowSearch = 0;
+}
+
+// Follows `names` from `baseFd`; the first may be the one `search` just
+// returned, which then names exactly that entry even beside a case twin.
+// The user's own path may lead through mounts; below a search it may not.
+static int WalkFrom(int baseFd, const SplitPath& names, Search* search, HostEntry* entry) {
+  const char* exactFirst = search != nullptr ? search->lastName : nullptr;
+  int holder;
+  if (!WalkNames(baseFd, names.names, names.count, exactFirst, search != nullptr, &holder,
+                 entry->name)) {
+    return 0;
+  }
+  entry->belowSearch = search != nullptr;
+  entry->dirFd = holder;
+  entry->ownsDirFd = holder != baseFd;
+  if (search != nullptr && holder == baseFd) {
+    entry->search = search;
+    entry->isLastReturned = exactFirst != nullptr && strcmp(entry->name, exactFirst) == 0;
+  }
+  return 1;
+}
+
+static int ResolveBelowSearch(const char* path, HostEntry* entry) {
+  const char* rest;
+  Search* search = SearchHolding(path, &rest);
+  if (search == nullptr) return -1;
+  // A directory the search listed that was replaced: what it held is gone.
+  NoteFailure(ENOENT);
+  int fd = SearchFd(search);
+  if (fd < 0) return 0;
+  SplitPath names;
+  if (!SplitComponents(rest, &names)) return 0;
+  int found = names.count > 0 && WalkFrom(fd, names, search, entry);
+  FreeSplitPath(&names);
+  return found;
+}
+
+int ResolvePath(const char* path, HostEntry* entry) {
+  StartEntry(entry);
+  // Below, every way to fail notes its own reason; a path that climbs above
+  // its root names nothing.
+  NoteFailure(ENOENT);
+  if (path[0] == '\0' || path[1] != ':') return 0;
+  int rootFd = DriveRootFd(path[0]);
+  if (rootFd < 0) {
+    NoteFailure(kUnmappedDrive);
+    return 0;
+  }
+  // The walk's own paths are found below the search that listed them.
+  int below = ResolveBelowSearch(path, entry);
+  if (below >= 0) return below;
+  SplitPath names;
+  if (!SplitComponents(path + 2, &names)) return 0;
+  int found = 1;
+  if (names.count == 0) {
+    entry->dirFd = rootFd;
+    entry->isRoot = 1;
+    strcpy(entry->name, ".");
+  } else {
+    found = WalkFrom(rootFd, names, nullptr, entry);
+  }
+  FreeSplitPath(&names);
+  return found;
+}
+
+void ReleaseEntry(HostEntry* entry) {
+  if (entry->ownsDirFd) SysClose(entry->dirFd);
+  entry->ownsDirFd = 0;
+  entry->dirFd = -1;
+}
+
+void ForgetCachedMode(HostEntry* entry) {
+  if (entry->isLastReturned) entry->search->lastModeKnown = 0;
+}

@@ -1,0 +1,31 @@
+// Turning a DOS-style path into the host entry the services act on: the
+// directory that holds it and its name there, or a drive's root itself.
+#ifndef ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_
+#define ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_
+
+#include "platform/dos_services.h"
+#include "platform/posix/names/search_table.h"
+
+struct HostEntry {
+  int dirFd;      // the holding directory; for a root, the root itself
+  int ownsDirFd;  // ReleaseEntry closes dirFd
+  int isRoot;     // the path is a drive's root; `name` is "."
+  char name[kMaxNameLength + 1];
+  Search* search;      // the live search whose directory holds the entry, if any
+  int isLastReturned;  // `name` is what that search last returned
+  int belowSearch;     // found below a live search: the walk's own path, which
+                       // never crosses into another mount
+};
+
+// Returns 1 and fills `entry` for `path`; 0 when its drive is not mapped or
+// it names nothing (missing, ambiguous, above the root, through a file, or
+// below a live search through the root of another mount).
+int ResolvePath(const char* path, HostEntry* entry);
+
+// Closes what ResolvePath opened.
+void ReleaseEntry(HostEntry* entry);
+
+// Forgets what `entry`'s search knew about the entry's type and mode.
+void ForgetCachedMode(HostEntry* entry);
+
+#endif  // ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_

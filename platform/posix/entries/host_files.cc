@@ -1,0 +1,166 @@
+// The services that act on one named entry: attributes, deletion, removal
+// and the drive-root test. Entries the walk's search just returned reuse
+// its descriptor and what it learnt of their type. Another process may
+// delete the same tree at the same time: an entry already gone is no
+// failure, only a name that now matches several entries is.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_services.h"
+#include "platform/posix/entries/attribute_views.h"
+#include "platform/posix/entries/host_attributes.h"
+#include "platform/posix/entries/host_entry.h"
+#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/entries/mounts.h"
+#include "platform/posix/names/drive_map.h"
+#include "platform/posix/system_calls.h"
+
+// Returns 0 and the entry's current type and mode; nonzero when it is gone.
+static int StatEntry(const HostEntry& entry, struct stat* st) {
+  if (entry.isRoot) return SysFstat(entry.dirFd, st);
+  return SysFstatat(entry.dirFd, entry.name, st, AT_SYMLINK_NOFOLLOW);
+}
+
+// Returns nonzero when the entry (`st` its inode) is read-only as zorv sees
+// it: its owner write bit is clear and zorv has not cleared the attribute.
+static int ReadOnlyInView(const HostEntry& entry, const struct stat& st) {
+  if (!(AttributesOf(st.st_mode, "") & kAttrReadOnly)) return 0;
+  if (!HaveViews()) return 1;
+  struct stat dir;
+  return SysFstat(entry.dirFd, &dir) != 0 || !ReadOnlyCleared(dir, entry.name, st);
+}
+
+// Forgets zorv's view of an entry whose name is gone.
+static void ForgetGoneEntry(const HostEntry& entry) {
+  struct stat dir;
+  if (HaveViews() && SysFstat(entry.dirFd, &dir) == 0) ForgetView(dir, entry.name);
+}
+
+// The failure result of a service that cannot act on a gone entry.
+static int NotFoundOr(int gone) { return gone ? kFileNotFound : 1; }
+
+int GetAttributes(const char* path, unsigned* attr) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return NotFoundOr(LastFailureIsGone());
+  struct stat st;
+  int failed = StatEntry(entry, &st) != 0;
+  if (failed) failed = NotFoundOr(NoteErrnoIsGone());
+  // A root is never hidden, whatever the host calls it.
+  if (!failed && entry.isRoot) {
+    *attr = kAttrDirectory;
+  } else if (!failed) {
+    *attr = AttributesOf(st.st_mode, entry.name) & ~kAttrReadOnly;
+    if (ReadOnlyInView(entry, st)) *attr |= kAttrReadOnly;
+  }
+  ReleaseEntry(&entry);
+  return failed;
+}
+
+// Only the read-only bit can change: the hidden bit is the name, the others
+// are the entry's type. Clearing it, which the core does only to remove the
+// entry, changes zorv's view and no mode; writing it back, which the core
+// does only after a removal failed, ends that view. No mode is ever
+// changed: one put back would change a file zorv never changed (it may have
+// become writable meanwhile, and have a name outside the tree). A root is
+// outside every named tree.
+static int SetReadOnly(const HostEntry& entry, int readOnly) {
+  struct stat st, dir;
+  if (StatEntry(entry, &st) != 0 || SysFstat(entry.dirFd, &dir) != 0) return 1;
+  int isReadOnly = (AttributesOf(st.st_mode, "") & kAttrReadOnly) != 0;
+  if (!readOnly && isReadOnly) return ClearReadOnlyView(dir, entry.name, st);
+  ForgetView(dir, entry.name);
+  return 0;
+}
+
+int SetAttributes(const char* path, unsigned attr) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  int failed = 0;
+  if (!entry.isRoot) {
+    failed = SetReadOnly(entry, (attr & kAttrReadOnly) != 0);
+    if (failed && NoteErrnoIsGone()) failed = 0;
+    ForgetCachedMode(&entry);
+  }
+  ReleaseEntry(&entry);
+  return failed;
+}
+
+int DeleteFile(const char* path) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  int failed = entry.isRoot;
+  if (failed) NoteFailure(EISDIR);
+  int gone = 0;
+  if (!failed) {
+    struct stat st;
+    // The search's look will do unless the attribute may be in zorv's view.
+    int haveLook = entry.isLastReturned && entry.search->lastModeKnown;
+    if (haveLook) st.st_mode = entry.search->lastMode;
+    if (haveLook && (AttributesOf(st.st_mode, "") & kAttrReadOnly) && HaveViews()) haveLook = 0;
+    if (!haveLook && StatEntry(entry, &st) != 0) {
+      failed = 1;
+      gone = NoteErrnoIsGone();
+    }
+    // As on DOS; and unlinkat without AT_REMOVEDIR never removes a directory
+    // even if one took the file's place since the look above.
+    if (!failed && (S_ISDIR(st.st_mode) || ReadOnlyInView(entry, st))) {
+      failed = 1;
+      NoteFailure(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    }
+    if (!failed && SysUnlinkat(entry.dirFd, entry.name, 0) != 0) {
+      failed = 1;
+      gone = NoteErrnoIsGone();
+    }
+    if (!failed || gone) ForgetGoneEntry(entry);
+    ForgetCachedMode(&entry);
+  }
+  ReleaseEntry(&entry);
+  return failed && !gone;
+}
+
+int RemoveDirectory(const char* path) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  struct stat st;
+  int failed = 1;
+  int gone = 0;
+  int mount = 0;
+  // Any drive's root (another drive may be mapped below this one), the
+  // directory zorv runs in and the root of any mount stay; a link is never
+  // a directory here.
+  if (entry.isRoot) {
+    NoteFailure(EBUSY);
+  } else if (StatEntry(entry, &st) != 0) {
+    gone = NoteErrnoIsGone();
+  } else if (!S_ISDIR(st.st_mode)) {
+    NoteFailure(ENOTDIR);
+  } else if (IsMappedRoot(st.st_dev, st.st_ino) || IsStartDirectory(st.st_dev, st.st_ino)) {
+    NoteFailure(EBUSY);
+  } else if ((mount = IsMountPointIn(entry.dirFd, entry.name)) != 0) {
+    // Another run may remove the directory between the two looks at it.
+    if (mount < 0) {
+      gone = NoteErrnoIsGone();
+    } else {
+      NoteFailure(kMountPoint);
+    }
+  } else if (SysUnlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0) {
+    gone = NoteErrnoIsGone();
+  } else {
+    failed = 0;
+  }
+  if (!failed || gone) ForgetGoneEntry(entry);
+  ReleaseEntry(&entry);
+  return failed && !gone;
+}
+
+int IsDriveRoot(const char* path) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return 0;
+  struct stat st;
+  int root = entry.isRoot || (StatEntry(entry, &st) == 0 && S_ISDIR(st.st_mode) &&
+                              IsMappedRoot(st.st_dev, st.st_ino));
+  ReleaseEntry(&entry);
+  return root;
+}

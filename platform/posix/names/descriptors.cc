@@ -1,0 +1,49 @@
+#include "platform/posix/names/descriptors.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/posix/system_calls.h"
+
+// Room for standard streams, the drive roots, the console and the few
+// descriptors a single resolution holds for a moment.
+static const int kReservedDescriptors = 64;
+static const int kMinimumBudget = 8;
+
+static int (*spareSource)() = nullptr;
+
+void SetSpareDescriptorSource(int (*release)()) { spareSource = release; }
+
+int ReleaseSpareDescriptor() { return spareSource != nullptr && spareSource(); }
+
+int SearchDescriptorBudget() {
+  static int budget = 0;
+  if (budget != 0) return budget;
+  struct rlimit limit;
+  rlim_t soft = 1024;
+  if (SysGetrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    soft = limit.rlim_cur;
+    if (limit.rlim_cur < limit.rlim_max) {
+      struct rlimit raised = limit;
+      raised.rlim_cur = limit.rlim_max;
+      // An unlimited hard limit may still be refused; keep the old one then.
+      if (SysSetrlimit(RLIMIT_NOFILE, &raised) == 0) soft = raised.rlim_cur;
+    }
+  }
+  const rlim_t kCap = 1 << 20;
+  if (soft == RLIM_INFINITY || soft > kCap) soft = kCap;
+  int usable = static_cast<int>(soft) - kReservedDescriptors;
+  budget = usable < kMinimumBudget ? kMinimumBudget : usable;
+  return budget;
+}
+
+int OpenDirectoryAt(int dirFd, const char* name) {
+  return NewDescriptor(
+      [&] { return SysOpenat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+}
+
+int DuplicateDescriptor(int fd) {
+  return NewDescriptor([&] { return SysDupfd(fd); });
+}

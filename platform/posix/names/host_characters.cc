@@ -1,0 +1,64 @@
+// MeasureChar and CharacterSetRefused on the host: characters are the
+// locale's own (LC_CTYPE, as the console takes it), so Shift-JIS, Big5, GBK,
+// EUC and UTF-8 names split where their locale splits them.
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "platform/dos_services.h"
+#include "platform/posix/console/console_locale.h"
+#include "platform/posix/console/host_report.h"
+
+namespace {
+
+// What one byte is at a character's start, learnt once per byte value: in
+// a stateless encoding a byte that is a character alone (or begins none)
+// is so whatever follows, so only the bytes that begin longer characters
+// cost a call into the locale.
+enum ByteKind : unsigned char { kAlone, kBeginsNone, kBeginsLonger };
+
+ByteKind kinds[256];
+int learnt = 0;
+
+void Learn() {
+  InitConsoleLocale();
+  learnt = 1;
+  for (unsigned byte = 0; byte < 256; ++byte) kinds[byte] = kAlone;
+  if (MB_CUR_MAX == 1) return;
+  for (unsigned byte = 1; byte < 256; ++byte) {
+    char text = static_cast<char>(byte);
+    mbstate_t state;
+    memset(&state, 0, sizeof state);
+    size_t length = mbrlen(&text, 1, &state);
+    if (length == static_cast<size_t>(-2)) kinds[byte] = kBeginsLonger;
+    if (length == static_cast<size_t>(-1)) kinds[byte] = kBeginsNone;
+  }
+}
+
+}  // namespace
+
+int MeasureChar(const char* text) {
+  if (!learnt) Learn();
+  ByteKind kind = kinds[static_cast<unsigned char>(text[0])];
+  if (kind == kAlone) return 1;
+  if (kind == kBeginsNone) return kInvalidChar;
+  size_t available = strnlen(text, MB_LEN_MAX);
+  mbstate_t state;
+  memset(&state, 0, sizeof state);
+  size_t length = mbrlen(text, available, &state);
+  if (length == static_cast<size_t>(-2)) return kPartialChar;
+  // A NUL inside the sequence ends it as no character either.
+  if (length == static_cast<size_t>(-1) || length == 0 || length > available) return kInvalidChar;
+  return static_cast<int>(length);
+}
+
+int CharacterSetRefused() {
+  InitConsoleLocale();
+  // An encoding with shift states (ISO-2022) gives a byte a meaning that
+  // depends on the bytes before it: no byte of a name could be trusted to
+  // be what it looks like.
+  if (mblen(nullptr, 0) == 0) return 0;
+  ReportStatefulCharset(ConsoleCharset());
+  return 1;
+}

@@ -1,0 +1,45 @@
+// DOS-style paths on the host: the components after "X:" (\ and / both
+// separate) and how one component finds its entry in a directory.
+#ifndef ZORV_PLATFORM_POSIX_NAMES_HOST_PATH_H_
+#define ZORV_PLATFORM_POSIX_NAMES_HOST_PATH_H_
+
+#include <stddef.h>
+
+#include "platform/dos_services.h"
+
+// The names of a path below its drive root, "." and ".." already applied.
+struct SplitPath {
+  char* storage;  // owned copy of the text the names point into
+  char** names;   // owned array of `count` names
+  size_t count;   // 0 for the root itself
+};
+
+// Returns 1 and fills `out` with the names of `tail` (the text after "X:");
+// 0 when the path climbs above its root. Release with FreeSplitPath.
+int SplitComponents(const char* tail, SplitPath* out);
+void FreeSplitPath(SplitPath* path);
+
+// Returns nonzero when a component of `text` is "." or "..".
+int HasDotComponent(const char* text);
+
+// Returns nonzero for \ and /.
+inline int IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Returns 1 and copies into `actual` (kMaxNameLength + 1 bytes) the name of
+// the entry of `dirFd` that `name` stands for: the exact name, else the one
+// entry equal to it ignoring ASCII case. Returns 0 when there is none or
+// more than one. A name without lower-case letters (the core raises what
+// the user typed) is taken exactly only when no case twin exists.
+int MatchName(int dirFd, const char* name, char* actual);
+
+// Follows `names` (count >= 1) from the directory `baseFd`: each name but
+// the last must be a real directory. `exactFirst`, when not null, is a name
+// the directory's own search returned, taken exactly. Returns 1, the
+// directory that holds the last entry in `holderFd` (baseFd itself, or a new
+// descriptor the caller closes) and its actual name in `leafName`; 0 when a
+// name is missing, ambiguous or not a directory, or, with `stayOnMount`,
+// when a directory on the way is the root of another mount.
+int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
+              int* holderFd, char* leafName);
+
+#endif  // ZORV_PLATFORM_POSIX_NAMES_HOST_PATH_H_

@@ -1,0 +1,343 @@
+// FindFirst and FindNext on the host. A search reads its directory's names
+// when it starts, so deleting during the search is safe on every file
+// system; each entry is looked at (one fstatat at most) only when returned.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/characters.h"
+#include "platform/dos_services.h"
+#include "platform/posix/entries/attribute_views.h"
+#include "platform/posix/entries/host_attributes.h"
+#include "platform/posix/entries/host_entry.h"
+#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/entries/mounts.h"
+#include "platform/posix/grow_array.h"
+#include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_path.h"
+#include "platform/posix/names/search_table.h"
+#include "platform/posix/system_calls.h"
+
+// Marks the two entries a search makes up rather than reads.
+static const unsigned char kDotEntry = 0xff;
+// Marks an entry whose name no DOS-style path can name; it is returned
+// with an empty name, so the walk knows it stays and never touches it.
+static const unsigned char kUnnamable = 0xfe;
+
+// FindFirst's result when the directory could not be searched, for a
+// reason LastFailure keeps (any code the core does not tell apart).
+static const int kCannotSearch = 5;
+
+static int AppendRecord(Search* search, unsigned char type, const char* name) {
+  size_t length = strlen(name);
+  size_t needed = search->snapshotUsed + length + 2;
+  // Most directories of a deep tree hold a name or two: start small, and
+  // TakeSnapshot gives back what is left over.
+  char* block =
+      static_cast<char*>(GrowArray(search->snapshot, &search->snapshotCapacity, needed, 32, 1));
+  if (block == nullptr) OutOfMemory();
+  search->snapshot = block;
+  search->snapshot[search->snapshotUsed] = static_cast<char>(type);
+  memcpy(search->snapshot + search->snapshotUsed + 1, name, length + 1);
+  search->snapshotUsed = needed;
+  return 1;
+}
+
+// The core builds "dir\name" from what a search returns: a name that would
+// read back as some other path (a single-byte backslash in it, a lead byte
+// at its end) is never shown by its name: it is returned nameless, and it
+// stays. "..." and dot names are ordinary names here.
+static int IsShowable(const char* name) {
+  if (!JoinsAsOneName(name)) return 0;
+  return strlen(name) <= static_cast<size_t>(kMaxNameLength);
+}
+
+static int IsDotName(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
+
+static int MatchesEverything(const char* pattern) {
+  return strcmp(pattern, "*.*") == 0 || strcmp(pattern, "*") == 0;
+}
+
+// Gives back the snapshot's unused room: every open level of a walk keeps
+// its snapshot until the level ends.
+static void FitSnapshot(Search* search) {
+  if (search->snapshotUsed == 0 || search->snapshotUsed == search->snapshotCapacity) return;
+  char* block = static_cast<char*>(realloc(search->snapshot, search->snapshotUsed));
+  if (block == nullptr) return;  // the larger block still serves
+  search->snapshot = block;
+  search->snapshotCapacity = search->snapshotUsed;
+}
+
+// Reads the names of `search`'s directory that `pattern` selects.
+static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
+  // DOS lists "." and ".." in every directory but a root; the walk skips them.
+  if (!isRoot && MatchesEverything(pattern)) {
+    if (!AppendRecord(search, kDotEntry, ".") || !AppendRecord(search, kDotEntry, "..")) {
+      NoteFailure(ENOMEM);
+      return 0;
+    }
+  }
+  if (!MatchesEverything(pattern)) {
+    char actual[kMaxNameLength + 1];
+    if (!MatchName(search->fd, pattern, actual) || !IsShowable(actual) || IsDotName(actual))
+      return 1;
+    return AppendRecord(search, DT_UNKNOWN, actual);
+  }
+  // The search keeps its own descriptor; the reader gets a duplicate.
+  int readFd = DuplicateDescriptor(search->fd);
+  if (readFd < 0) {
+    NoteFailure(errno);
+    return 0;
+  }
+  DIR* dir = SysFdopendir(readFd);
+  if (dir == nullptr) {
+    NoteFailure(errno);
+    SysClose(readFd);
+    return 0;
+  }
+  int ok = 1;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = SysReaddir(dir);
+    if (entry == nullptr) {
+      // A directory that cannot be read to its end is not searched.
+      if (errno != 0) {
+        NoteFailure(errno);
+        ok = 0;
+      }
+      break;
+    }
+    if (IsDotName(entry->d_name)) continue;
+    int showable = IsShowable(entry->d_name);
+    if (!AppendRecord(search, showable ? entry->d_type : kUnnamable,
+                      showable ? entry->d_name : "")) {
+      NoteFailure(ENOMEM);
+      ok = 0;
+      break;
+    }
+  }
+  SysClosedir(dir);
+  return ok;
+}
+
+// A search's mask keeps hidden, system and directory entries only when it
+// has their bits, as on DOS.
+static int WantedByMask(unsigned attr, unsigned mask) {
+  unsigned special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+// Fills `record` with the search's next entry. Returns 0, or 1 at the end.
+static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
+  while (search->cursor < search->snapshotUsed) {
+    char* at = search->snapshot + search->cursor;
+    unsigned char type = static_cast<unsigned char>(at[0]);
+    const char* name = at + 1;
+    search->cursor += strlen(name) + 2;
+    struct stat st;
+    int unknownMode = 0;
+    if (type == kUnnamable) {
+      record->attribute = 0;
+      record->time = 0;
+      record->date = 0;
+      record->sizeLow = 0;
+      record->sizeHigh = 0;
+      record->name[0] = '\0';
+      search->lastName = name;
+      search->lastModeKnown = 0;
+      return 0;
+    }
+    if (type == kDotEntry) {
+      st.st_mode = S_IFDIR | S_IRWXU;
+      st.st_size = 0;
+    } else if (type == DT_LNK) {
+      // A link is a file whatever it points at; its target is never read.
+      st.st_mode = S_IFLNK | 0777;
+      st.st_size = 0;
+    } else {
+      // SearchFd notes why it has no descriptor.
+      int fd = SearchFd(search);
+      int looked = fd >= 0 && SysFstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (!looked) {
+        if (fd >= 0) NoteFailure(errno);
+        // Gone since the snapshot: nothing left to report.
+        if (LastFailureIsGone()) continue;
+        // There but out of reach (the directory lost its permissions):
+        // returned as the listing saw it, so the walk tries it and reports
+        // the failure where it happens.
+        st.st_mode = (type == DT_DIR ? S_IFDIR : S_IFREG) | S_IRWXU;
+        st.st_size = 0;
+        unknownMode = 1;
+      }
+    }
+    unsigned attr = type == kDotEntry ? kAttrDirectory : AttributesOf(st.st_mode, name);
+    if ((attr & kAttrReadOnly) && HaveViews()) {
+      struct stat dir;
+      dir.st_dev = search->dev;
+      dir.st_ino = search->ino;
+      if (ReadOnlyCleared(dir, name, st)) attr &= ~kAttrReadOnly;
+    }
+    if (!WantedByMask(attr, mask)) continue;
+    search->lastName = name;
+    search->lastModeKnown = type != kDotEntry && !unknownMode;
+    search->lastMode = st.st_mode;
+    record->attribute = static_cast<uint8_t>(attr);
+    record->time = 0;
+    record->date = 0;
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    record->sizeLow = static_cast<uint16_t>(size);
+    record->sizeHigh = static_cast<uint16_t>(size >> 16);
+    strcpy(record->name, name);
+    return 0;
+  }
+  return 1;
+}
+
+// Records the mask in the handle's spare bytes.
+static void StoreMask(FindRecord* record, unsigned mask) {
+  record->reserved[12] = static_cast<uint8_t>(mask);
+}
+
+// Returns the offset just past the last separator of `spec` that is a
+// character of its own (not a second byte), or 2 when there is none,
+// scanning from `from`, a character's start (2, or the separator after the
+// directory of a search `spec` lies below: a walk's searches then cost no
+// rescan of the whole path).
+static size_t PatternStart(const char* spec, size_t from) {
+  size_t split = 2;
+  for (size_t at = from; spec[at] != '\0'; at += CharLength(spec + at)) {
+    if (IsSeparator(spec[at])) split = at + 1;
+  }
+  return split;
+}
+
+// Resolves the directory part of `search`, whose spec is `spec`.
+static int ResolveSearchDir(const Search* search, const char* spec, HostEntry* entry) {
+  const char* dir = DeepestChainDir(search);
+  if (dir != nullptr) return ResolvePath(dir, entry);
+  // Outside the chain: a copy for the moment of the lookup only.
+  char* copy = strndup(spec, search->dirLength);
+  if (copy == nullptr) OutOfMemory();
+  int found = ResolvePath(copy, entry);
+  free(copy);
+  return found;
+}
+
+// Opens the directory `search` (spec `spec`) names. Returns its descriptor,
+// or -1 with `*result` set: kPathNotFound when it is gone, not a directory
+// or not one name's, kCannotSearch when it cannot be read, searched or
+// entered.
+static int OpenSearchedDirectory(const Search* search, const char* spec, HostEntry* entry,
+                                 int* result) {
+  *result = kCannotSearch;
+  if (!ResolveSearchDir(search, spec, entry)) {
+    // Two entries that differ only in case: neither is the one named. A
+    // path through a file or a link names nothing either.
+    int reason = LastFailure();
+    if (LastFailureIsGone() || reason == kUnmappedDrive || reason == kAmbiguousName ||
+        reason == ENOTDIR || reason == ELOOP) {
+      *result = kPathNotFound;
+    }
+    return -1;
+  }
+  int fd = entry->isRoot ? DuplicateDescriptor(entry->dirFd)
+                         : OpenDirectoryAt(entry->dirFd, entry->name);
+  if (fd < 0) {
+    // ELOOP: a link stands where the directory was; it is never followed.
+    if (NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP) *result = kPathNotFound;
+    return -1;
+  }
+  // A directory the walk found is searched only on its parent's mount. A
+  // listed directory or a drive's own may be a mount: the walk starts there.
+  if (entry->belowSearch && OnOtherMount(entry->dirFd, fd)) {
+    NoteFailure(kMountPoint);
+    SysClose(fd);
+    return -1;
+  }
+  struct stat st;
+  // Reading needs the read bit, resolving the names read needs the search
+  // bit: a directory without it could be listed but not emptied.
+  if (SysFstatat(fd, ".", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    NoteFailure(errno);
+    SysClose(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
+  size_t length = strlen(spec);
+  if (length < 2 || spec[1] != ':') {
+    NoteFailure(ENOENT);
+    return kPathNotFound;
+  }
+  size_t from = ScanStartBelowChain(spec, length);
+  size_t split = PatternStart(spec, from);
+  // "X:pattern" searches the root; otherwise the last separator ends the
+  // directory part, which keeps its own spelling for later lookups.
+  size_t dirLength = split > 2 ? split - 1 : 2;
+  const char* pattern = spec + split;
+  // As on DOS, a spec ending in a backslash has no name part and matches
+  // nothing.
+  if (pattern[0] == '\0') return kNoMoreFiles;
+
+  Search* search = AddSearch(spec, dirLength, from > 2 ? from : 0);
+  HostEntry entry;
+  int result;
+  int fd = OpenSearchedDirectory(search, spec, &entry, &result);
+  struct stat st;
+  if (fd >= 0 && SysFstat(fd, &st) != 0) {
+    NoteFailure(errno);
+    SysClose(fd);
+    fd = -1;
+  }
+  // Nor does the walk enter a drive's root it meets on its way (another
+  // drive mapped inside this one, or this one reached through a mount):
+  // emptying a drive takes its own question.
+  if (fd >= 0 && entry.belowSearch && IsMappedRoot(st.st_dev, st.st_ino)) {
+    NoteFailure(kDriveRoot);
+    SysClose(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    ReleaseEntry(&entry);
+    EndSearch(search);
+    return result;
+  }
+  search->dev = st.st_dev;
+  search->ino = st.st_ino;
+  // Found by one name in a live search: it can be reopened through it.
+  if (entry.search != nullptr && entry.isLastReturned)
+    LinkToParent(search, entry.search, entry.name);
+  ReleaseEntry(&entry);
+  SetSearchFd(search, fd);
+  if (!TakeSnapshot(search, pattern, IsMappedRoot(st.st_dev, st.st_ino))) {
+    EndSearch(search);
+    return kCannotSearch;
+  }
+  FitSnapshot(search);
+  if (NextEntry(search, attributes, record) != 0) {
+    EndSearch(search);
+    return kNoMoreFiles;
+  }
+  StoreHandle(search, record);
+  StoreMask(record, attributes);
+  return 0;
+}
+
+int FindNext(FindRecord* record) {
+  Search* search = SearchOfRecord(record);
+  if (search == nullptr) return 1;
+  if (NextEntry(search, record->reserved[12], record) == 0) return 0;
+  EndSearch(search);
+  return 1;
+}
+
+// A host directory is what the kernel says it is; mounts and twins are
+// told apart where they are opened.
+unsigned SearchedDirectory(const char*, const uint8_t*) { return kDirectoryNotTold; }
