@@ -31,5 +31,6 @@ static const char* const kUsageLines[] = {
 
 void ShowUsage(int status) {
   for (const char* line : kUsageLines) WriteText(kStderr, line);
+  ReportDriveHint();
   ProgramExit(status);
 }

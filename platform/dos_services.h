@@ -118,6 +118,10 @@ void ReportStaying(int cause, const char* path, int reason);
 // before the drive question. DOS: nothing.
 void ReportDrive(const char* path);
 
+// Says on standard error, after the usage screen, what the drive letters
+// are on this platform. DOS: nothing.
+void ReportDriveHint();
+
 // Returns nonzero when `path`, as the platform resolves it, names the root
 // of a drive (DOS: function 60h gives "X:\").
 int IsDriveRoot(const char* path);

@@ -53,5 +53,26 @@ class ListedAgainTest(DriveTestCase):
         self.assertEqual(os.listdir(self.at_c("u")), [b"c.txt"])
 
 
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class PointsTheWayTest(DriveTestCase):
+    def test_usage_screen_says_what_c_is(self):
+        for args in [[], ["/x", "c:/t"], ["/srv/old"]]:
+            with self.subTest(args=args):
+                status, out, err = self.run_zorv_err(args)
+                self.assertEqual(out, "")
+                self.assertIn("(使用方法)", err)
+                self.assertTrue(err.endswith(
+                    "\nzorv: C: は zorv を起動したディレクトリです。ほかのドライブ X: は環境変数 "
+                    "ZORV_DRIVE_X=<ディレクトリ> で割り当てます\n"), err[-200:])
+
+    def test_not_found_names_the_drive_directory(self):
+        status, out, err = self.run_zorv_err(["/m", "c:/srv/old"])
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, "zorv: C:/SRV/OLD: ディレクトリが見つかりません: "
+                              "No such file or directory (C: は %s です)\n"
+                         % os.path.realpath(self.c))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -108,13 +108,15 @@ class ListedDirectoriesTest(StatusTestCase):
     def test_missing_and_unreached_listed_directories_are_failures(self):
         write_file(self.at_c("a", "sub", "f"))
         write_file(self.at_c("b", "g"))
+        # A directory not found also names the directory its drive is.
+        not_found = NOT_FOUND[:-1] + " (C: は %s です)\n" % os.path.realpath(self.c)
         cases = [
             # (arguments, stderr, what stays)
-            (["/m", "/r", "c:/typo"], "zorv: C:/TYPO" + NOT_FOUND, {"a", "b"}),
+            (["/m", "/r", "c:/typo"], "zorv: C:/TYPO" + not_found, {"a", "b"}),
             (["/m", "/r", "c:/typo", "c:/gone"],
-             "zorv: C:/TYPO" + NOT_FOUND + "zorv: C:/GONE" + NOT_FOUND, {"a", "b"}),
+             "zorv: C:/TYPO" + not_found + "zorv: C:/GONE" + not_found, {"a", "b"}),
             (["/m", "c:/typo", "c:/b"],
-             "zorv: C:/TYPO" + NOT_FOUND + "zorv: C:/B" + NOT_REACHED, {"a", "b"}),
+             "zorv: C:/TYPO" + not_found + "zorv: C:/B" + NOT_REACHED, {"a", "b"}),
             # /s keeps a/sub, so a stays by choice and ends the run before b.
             (["/m", "/s", "c:/a", "c:/b"], "zorv: C:/B" + NOT_REACHED, {"a", "b"}),
             (["/m", "/s", "/r", "c:/a", "c:/b"], "", {"a", "b"}),

@@ -41,6 +41,26 @@ static void WriteReason(int reason) {
   }
 }
 
+// Writes " (C: は /start/dir です)" for the drive `letter`, when its
+// directory can be named.
+static void WriteDriveDirectory(char letter) {
+  int fd = DriveRootFd(letter);
+  if (fd < 0) return;
+  char link[40];
+  char dir[PATH_MAX + 1];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t length = readlink(link, dir, PATH_MAX);
+  if (length <= 0) return;
+  dir[length] = '\0';
+  char drive[4] = {static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter), ':',
+                   ' ', '\0'};
+  WriteText(kStderr, " (");
+  WritePath(kStderr, drive);
+  WriteText(kStderr, "は ");
+  WritePath(kStderr, dir);
+  WriteText(kStderr, " です)");
+}
+
 // Ends the line begun by ConsoleBeginLine.
 static void EndLine() {
   WriteText(kStderr, "\n");
@@ -54,6 +74,8 @@ void ReportStaying(int cause, const char* path, int reason) {
   WriteText(kStderr, ": ");
   WriteText(kStderr, StayCauseText(cause));
   WriteReason(reason);
+  // A Linux user may have meant another directory than the drive's.
+  if (cause == kStayNotFound && path[0] != '\0') WriteDriveDirectory(path[0]);
   EndLine();
 }
 
@@ -102,6 +124,16 @@ void ReportDrive(const char* path) {
     WritePath(kStderr, dir);
     WriteText(kStderr, " です");
   }
+  EndLine();
+}
+
+void ReportDriveHint() {
+  // The usage screen's last line ends without a newline.
+  WriteText(kStderr, "\n");
+  ConsoleBeginLine();
+  WriteText(kStderr,
+            "zorv: C: は zorv を起動したディレクトリです。ほかのドライブ X: は環境変数 "
+            "ZORV_DRIVE_X=<ディレクトリ> で割り当てます");
   EndLine();
 }
 
