@@ -5,7 +5,8 @@
 // nothing), and a run that ends with status 0 left nothing unchosen there.
 //
 // Input: a flags byte (bit 0 /m, bit 1 /s, bit 2 /r, bits 3-4 the locale:
-// C.UTF-8, C, ja_JP.SJIS when the machine has it), then NUL-separated
+// C.UTF-8, C, ja_JP.SJIS when the machine has it; bits 5-6 the limit on
+// open files: none, 8, 12 or 16), then NUL-separated
 // fields: the tree, one entry per line ("F<path>" a file, "R<path>" a
 // read-only file, "D<path>" a directory, "L<path>" a link to the folder
 // outside the drive; paths below C:, "/" between names), then up to four
@@ -17,6 +18,7 @@
 // process alone; the runner resolves the typed names, runs zorv with every
 // unlink checked, and dies by SIGABRT, saying why, on a violation.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <locale.h>
@@ -25,6 +27,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,7 +147,9 @@ int CheckedUnlinkat(int dirFd, const char* path, int flags) {
 }
 
 // Returns what stays below `dir` that the options did not keep; "" when
-// nothing does. With /s directories stay; with /r `dir` itself does.
+// nothing does. With /s directories stay; with /r `dir` itself does. Each
+// directory is read and closed before what it holds is looked at, so the
+// check needs one descriptor at a time.
 std::string Unchosen(const std::string& dir, bool keepDirs, bool keepTop, bool top) {
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) return "";
@@ -153,14 +158,17 @@ std::string Unchosen(const std::string& dir, bool keepDirs, bool keepTop, bool t
   if (top && !keepTop && !keepDirs) return dir;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return dir;
-  std::string left;
+  std::vector<std::string> names;
   while (struct dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name == "." || name == ".." || !left.empty()) continue;
-    left = Unchosen(dir + "/" + name, keepDirs, keepTop, false);
+    if (name != "." && name != "..") names.push_back(name);
   }
   closedir(d);
-  return left;
+  for (const std::string& name : names) {
+    std::string left = Unchosen(dir + "/" + name, keepDirs, keepTop, false);
+    if (!left.empty()) return left;
+  }
+  return "";
 }
 
 // Runs zorv as `input` says on the tree below `root`, which the fuzz target
@@ -207,7 +215,20 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
   dup2(null, 1);
   dup2(null, 2);
   zorvSystemCalls.unlinkat = CheckedUnlinkat;
+  // A tight limit makes the layer give back and reopen descriptors.
+  static const rlim_t kLimits[] = {0, 8, 12, 16};
+  rlim_t limit = kLimits[(input.flags >> 5) & 3];
+  if (limit != 0) {
+    // Soft and hard: zorv raises the soft limit to the hard one if it can.
+    struct rlimit tight = {limit, limit};
+    setrlimit(RLIMIT_NOFILE, &tight);
+  }
   int status = ZorvMain(static_cast<int>(args.size()), argv.data());
+  // The run is over: what it left open (its drives) is of no more use, and
+  // the check below needs a descriptor or two under the same limit.
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd != diagnostics) close(fd);
+  }
   if (status != 0) return 0;
   for (const std::string& dir : allowed) {
     std::string left =
@@ -225,6 +246,9 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
 // usage: host_tree_runner INPUT ROOT
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
+  // Whatever the fuzzer holds open is no part of the run: under a tight
+  // limit it would change what the run can open.
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
   FILE* file = fopen(argv[1], "rb");
   if (file == nullptr) return 2;
   std::vector<uint8_t> data;
@@ -345,8 +369,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     execl(runner.c_str(), runner.c_str(), inputPath.c_str(), root.c_str(), nullptr);
     _exit(127);
   }
-  int status;
-  waitpid(child, &status, 0);
+  // libFuzzer's timeout alarm may interrupt the wait.
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) abort();
+  }
   // The runner says on standard error what it found; this input is then
   // the fuzzer's crash.
   if (WIFSIGNALED(status)) abort();
