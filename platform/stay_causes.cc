@@ -17,8 +17,7 @@ const char* StayCauseText(int cause) {
     case kStayNoAnswer:
       return "入力が終わり、問い合わせに答えがありません";
     case kStayNotADirectory:
-      return "ディレクトリの項目ですが、ディレクトリを指していません "
-             "(ディスクが壊れているかもしれません)";
+      return "ディレクトリを指していない項目です (ディスクの破損?)";
     case kStayNotDeleted:
       return "ファイルを削除できません";
     case kStayAttributesKept:

@@ -231,8 +231,7 @@ def cause(path, text):
     return dos_text(f"zorv: {path}: {text}\n")
 
 
-NOT_A_DIRECTORY = ("ディレクトリの項目ですが、ディレクトリを指していません "
-                   "(ディスクが壊れているかもしれません)")
+NOT_A_DIRECTORY = "ディレクトリを指していない項目です (ディスクの破損?)"
 
 # Files with the characters in their names and extensions, protected ones
 # among them (their attributes are cleared through such a path), in five
