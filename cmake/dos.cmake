@@ -107,8 +107,10 @@ function(zorv_dos_com com source)
     OUTPUT ${CMAKE_BINARY_DIR}/${com}
     COMMAND ${ZORV_DOS_CXX} -m16 -nostdlib -no-pie -static -Wl,--oformat=binary
             -Wl,-Ttext=0x100 -Wl,-e,start -Wl,--build-id=none
+            -MD -MF ${CMAKE_BINARY_DIR}/${com}.d
             ${PROJECT_SOURCE_DIR}/${source} -o ${CMAKE_BINARY_DIR}/${com}
     DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    DEPFILE ${CMAKE_BINARY_DIR}/${com}.d
     COMMENT "DOS: assembling ${com}"
     VERBATIM)
 endfunction()

@@ -11,6 +11,8 @@
 #   304     ...     the environment: NAME=value strings, each NUL-ended,
 #                   then one more NUL
 # The exit status is the program's; 255 when LAUNCH.COM itself failed.
+#include "exec_child.inc"
+
     .code16
     .text
     .globl start
@@ -62,32 +64,12 @@ start:
     mov   $0x3E00, %ax
     int   $0x21
 3:
-    # The parameter block of function 4B00h: environment segment, command
-    # tail, and the two FCBs of our own PSP.
+    # The environment's segment; the tail as LAUNCH.DAT gives it.
     mov   $data + 304, %ax
     shr   $4, %ax
     mov   %cs, %dx
     add   %dx, %ax
-    mov   %ax, block
-    movw  $data, block + 2
-    mov   %cs, block + 4
-    movw  $0x5C, block + 6
-    mov   %cs, block + 8
-    movw  $0x6C, block + 10
-    mov   %cs, block + 12
-    mov   %sp, savedStack
-    mov   $0x4B00, %ax
-    mov   $data + 128, %dx
-    mov   $block, %bx
-    int   $0x21
-    # DOS 2 keeps no register but CS:IP across EXEC.
-    mov   %cs, %bx
-    cli
-    mov   %bx, %ss
-    mov   %cs:savedStack, %sp
-    sti
-    mov   %bx, %ds
-    mov   %bx, %es
+    EXEC_CHILD data + 128, data
     jc    fail
     mov   $0x4D00, %ax
     int   $0x21

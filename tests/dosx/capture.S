@@ -11,6 +11,8 @@
 # 01h goes to NUL, unkept. 8086 code only: it runs on every processor the
 # tests emulate. The exit status is the program's; 255 when CAPTURE.COM
 # itself failed.
+#include "../dos/exec_child.inc"
+
     .code16
     # 8086 code: long conditional jumps become a short one around a jmp.
     .arch i8086,jumps
@@ -85,27 +87,9 @@ start:
     mov   $handler, %dx
     int   $0x21
 
-    # EXEC: our environment, the tail after the program's name, our FCBs.
-    movw  $0, block
-    movw  $childTail, block + 2
-    mov   %cs, block + 4
-    movw  $0x5C, block + 6
-    mov   %cs, block + 8
-    movw  $0x6C, block + 10
-    mov   %cs, block + 12
-    mov   %sp, savedStack
-    mov   $0x4B00, %ax
-    mov   $program, %dx
-    mov   $block, %bx
-    int   $0x21
-    # DOS 2 keeps no register but CS:IP across EXEC.
-    mov   %cs, %bx
-    cli
-    mov   %bx, %ss
-    mov   %cs:savedStack, %sp
-    sti
-    mov   %bx, %ds
-    mov   %bx, %es
+    # EXEC: our environment (segment 0), the tail after the program's name.
+    xor   %ax, %ax
+    EXEC_CHILD program, childTail
     pushf
     # DOS's int 21h back before anything else.
     push  %ds
