@@ -41,17 +41,23 @@ static void WriteReason(int reason) {
   }
 }
 
+// Returns 1 and the directory open as `fd`, as the kernel names it now, in
+// `dir` (PATH_MAX + 1 bytes); 0 when it cannot be named (no /proc).
+static int NameOfDirectory(int fd, char* dir) {
+  char link[40];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t length = readlink(link, dir, PATH_MAX);
+  if (length <= 0) return 0;
+  dir[length] = '\0';
+  return 1;
+}
+
 // Writes " (C: は /start/dir です)" for the drive `letter`, when its
 // directory can be named.
 static void WriteDriveDirectory(char letter) {
   int fd = DriveRootFd(letter);
-  if (fd < 0) return;
-  char link[40];
   char dir[PATH_MAX + 1];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t length = readlink(link, dir, PATH_MAX);
-  if (length <= 0) return;
-  dir[length] = '\0';
+  if (fd < 0 || !NameOfDirectory(fd, dir)) return;
   char drive[4] = {static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter), ':',
                    ' ', '\0'};
   WriteText(kStderr, " (");
@@ -88,17 +94,10 @@ static int ResolvedDirectory(const char* path, char* dir) {
   if (!entry.isRoot) {
     fd = openat(entry.dirFd, entry.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   }
-  ssize_t length = -1;
-  if (fd >= 0) {
-    char link[40];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    length = readlink(link, dir, PATH_MAX);
-    if (!entry.isRoot) close(fd);
-  }
+  int named = fd >= 0 && NameOfDirectory(fd, dir);
+  if (fd >= 0 && !entry.isRoot) close(fd);
   ReleaseEntry(&entry);
-  if (length <= 0) return 0;
-  dir[length] = '\0';
-  return 1;
+  return named;
 }
 
 // Names the directory the question would empty: the one `path` itself
