@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/dos/entry_name.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/status_check.h"
 #include "tests/support/run_zorv.h"
 
@@ -27,13 +28,7 @@ std::vector<Named> NamedDirectories(const MemoryVolume& before,
   std::vector<Named> named;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i].empty() || args[i][0] == '/') continue;
-    std::string rest = args[i];
-    size_t start = 0;
-    while (start <= rest.size()) {
-      size_t end = rest.find_first_of(";, ", start);
-      if (end == std::string::npos) end = rest.size();
-      std::string token = rest.substr(start, end - start);
-      start = end + 1;
+    for (std::string token : ListTokens(args[i])) {
       if (token.empty()) continue;
       // One trailing backslash goes, unless it is a double-byte character's
       // second byte.

@@ -17,4 +17,28 @@ FuzzInput SplitInput(const uint8_t* data, size_t size, size_t minFields, size_t 
   return input;
 }
 
+std::vector<std::string> Lines(const std::string& field) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < field.size()) {
+    size_t end = field.find('\n', start);
+    if (end == std::string::npos) end = field.size();
+    lines.push_back(field.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> ListTokens(const std::string& arg) {
+  std::vector<std::string> tokens;
+  size_t start = 0;
+  while (start <= arg.size()) {
+    size_t end = arg.find_first_of(";, ", start);
+    if (end == std::string::npos) end = arg.size();
+    tokens.push_back(arg.substr(start, end - start));
+    start = end + 1;
+  }
+  return tokens;
+}
+
 }  // namespace fuzz

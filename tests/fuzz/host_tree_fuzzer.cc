@@ -195,12 +195,7 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
   // The directories the typed names may name, tokens split as zorv splits
   // its list; C: is the only drive.
   for (const std::string& arg : typed) {
-    size_t from = 0;
-    while (from <= arg.size()) {
-      size_t end = arg.find_first_of(";, ", from);
-      if (end == std::string::npos) end = arg.size();
-      std::string token = arg.substr(from, end - from);
-      from = end + 1;
+    for (const std::string& token : fuzz::ListTokens(arg)) {
       if (token.size() < 2 || token[1] != ':' || (token[0] | 0x20) != 'c') continue;
       std::string dir = Resolve(root + "/c", token);
       if (!dir.empty()) allowed.push_back(dir);
@@ -283,12 +278,7 @@ void RemoveTree(const std::string& path) {
 // hold (the input is then no test of zorv).
 bool BuildTree(const std::string& root, const std::string& lines) {
   size_t entries = 0;
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    std::string line = lines.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : fuzz::Lines(lines)) {
     if (line.size() < 2) continue;
     if (++entries > kMaxEntries) return false;
     std::string path = root + "/c";

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "tests/fuzz/fuzz_input.h"
+
 namespace fuzz {
 namespace {
 
@@ -31,13 +33,7 @@ std::vector<int> ListedDirectories(const MemoryVolume& before,
   std::vector<int> listed;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i].empty() || args[i][0] == '/') continue;
-    const std::string& arg = args[i];
-    size_t start = 0;
-    while (start <= arg.size()) {
-      size_t end = arg.find_first_of(";, ", start);
-      if (end == std::string::npos) end = arg.size();
-      std::string token = arg.substr(start, end - start);
-      start = end + 1;
+    for (std::string token : ListTokens(args[i])) {
       if (token.empty()) continue;
       if (token.size() > 2 && before.SplitPath(token).back().empty()) token.pop_back();
       if (token.size() == 2) token += '\\';

@@ -40,12 +40,7 @@ const Service kFaultable[] = {
 bool BuildTree(memvol::MemoryVolume& v, const std::string& lines) {
   std::string ordinary;
   std::vector<std::string> damaged;
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    std::string line = lines.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : fuzz::Lines(lines)) {
     if (line.size() > 1 && line[0] == '!') {
       damaged.push_back(line);
     } else {
@@ -73,12 +68,7 @@ bool BuildTree(memvol::MemoryVolume& v, const std::string& lines) {
 }
 
 void InjectFaults(memvol::MemoryVolume& v, const std::string& lines) {
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    std::string line = lines.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : fuzz::Lines(lines)) {
     if (line.empty()) continue;
     Service service = kFaultable[static_cast<unsigned char>(line[0]) %
                                  (sizeof kFaultable / sizeof kFaultable[0])];
