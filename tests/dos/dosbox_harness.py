@@ -198,11 +198,10 @@ class RunResult:
         self.log = log
 
 
-def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEOUT):
-    """Runs one DOS `command` from C: in DOSBox with `image` as D:, after
-    copying `files` ({name on C: -> host path or bytes}) to C:, at DOSBox's
-    `cycles` setting, for at most `timeout` seconds. Returns a RunResult;
-    OUT.TXT is whatever the command wrote there."""
+def prepare_drive_c(workdir, command, files):
+    """Makes workdir/host, the folder mounted as C:, holding `files` ({name
+    on C: -> host path or bytes}) and RUN.BAT, which runs `command` and
+    keeps its exit status in STATUS.TXT. Returns the folder."""
     host = os.path.join(workdir, "host")
     os.makedirs(host, exist_ok=True)
     for name, content in (files or {}).items():
@@ -214,6 +213,15 @@ def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEO
             shutil.copy(content, target)
     with open(os.path.join(host, "RUN.BAT"), "wb") as handle:
         handle.write(_BATCH.format(command=command).replace("\n", "\r\n").encode("ascii"))
+    return host
+
+
+def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEOUT):
+    """Runs one DOS `command` from C: in DOSBox with `image` as D:, after
+    copying `files` ({name on C: -> host path or bytes}) to C:, at DOSBox's
+    `cycles` setting, for at most `timeout` seconds. Returns a RunResult;
+    OUT.TXT is whatever the command wrote there."""
+    host = prepare_drive_c(workdir, command, files)
     config = os.path.join(workdir, "dosbox.conf")
     with open(config, "w", encoding="ascii") as handle:
         handle.write(_CONFIG.format(host=host, image=image.path, cycles=cycles))

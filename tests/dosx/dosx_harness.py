@@ -150,21 +150,10 @@ def run_dos(workdir, image, command, files=None, conf=None, dist=None):
     C: -> host path or bytes}) on C:. Returns a RunResult; the image is
     written back where it was, the other files of C: are left in
     workdir/host."""
-    host = os.path.join(workdir, "host")
-    os.makedirs(host, exist_ok=True)
-    for name, content in (files or {}).items():
-        target = os.path.join(host, name)
-        if isinstance(content, bytes):
-            with open(target, "wb") as handle:
-                handle.write(content)
-        else:
-            shutil.copy(content, target)
+    host = dosbox_harness.prepare_drive_c(workdir, command, files)
     shutil.copy(image.path, os.path.join(host, "d.img"))
     with open(os.path.join(host, "IDLE.COM"), "wb") as handle:
         handle.write(IDLE_COM)
-    with open(os.path.join(host, "RUN.BAT"), "wb") as handle:
-        handle.write(dosbox_harness._BATCH.format(command=command)
-                     .replace("\n", "\r\n").encode("ascii"))
     with open(os.path.join(workdir, "dosbox.conf"), "w", encoding="ascii") as handle:
         handle.write(conf or config())
     try:
