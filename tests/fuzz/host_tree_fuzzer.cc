@@ -43,6 +43,10 @@ namespace {
 
 #ifdef ZORV_HOST_TREE_RUNNER
 
+// The resolver below is written anew on purpose, sharing nothing with the
+// code it checks (platform/characters.h, the host's name matching): an
+// oracle that called them would agree with their faults.
+
 // Directories an unlink may land at or below, as absolute paths.
 std::vector<std::string> allowed;
 bool sjis = false;
