@@ -271,12 +271,12 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
 }
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
-  size_t length = strlen(spec);
+  size_t length;
+  size_t from = ScanStartBelowChain(spec, &length);
   if (length < 2 || spec[1] != ':') {
     NoteFailure(ENOENT);
     return kPathNotFound;
   }
-  size_t from = ScanStartBelowChain(spec, length);
   size_t split = PatternStart(spec, from);
   // "X:pattern" searches the root; otherwise the last separator ends the
   // directory part, which keeps its own spelling for later lookups.

@@ -203,12 +203,30 @@ Search* SearchOfRecord(const FindRecord* record) {
   return search;
 }
 
+// Returns how many leading bytes `path` shares with the chain, at most
+// `deepest`'s directory, and sets `*length` to the length of `path`. A walk's
+// paths lie below the deepest search, so one pass over them does both: the
+// comparison stops at a NUL, which the chain never holds, and only the short
+// tail is measured. The chain itself is known without reading it.
+static size_t SharedWithChain(const char* path, const Search* deepest, size_t* length) {
+  size_t limit = deepest->dirLength;
+  if (path == chain) {
+    *length = limit;
+    return limit;
+  }
+  if (strncmp(path, chain, limit) == 0) {
+    *length = limit + strlen(path + limit);
+    return limit;
+  }
+  *length = strlen(path);
+  return CommonPrefix(path, chain, *length < limit ? *length : limit);
+}
+
 Search* SearchHolding(const char* path, const char** rest) {
   Search* deepest = DeepestInChain();
   if (deepest == nullptr) return nullptr;
-  size_t length = strlen(path);
-  size_t same =
-      CommonPrefix(path, chain, length < deepest->dirLength ? length : deepest->dirLength);
+  size_t length;
+  size_t same = SharedWithChain(path, deepest, &length);
   for (size_t i = deepest->slot + 1; i-- > 0;) {
     Search* search = table[i];
     if (search == nullptr || !search->inChain) continue;
@@ -223,12 +241,17 @@ Search* SearchHolding(const char* path, const char** rest) {
   return nullptr;
 }
 
-size_t ScanStartBelowChain(const char* spec, size_t length) {
+size_t ScanStartBelowChain(const char* spec, size_t* length) {
   Search* deepest = DeepestInChain();
-  if (deepest == nullptr || deepest->dirLength < 2 || deepest->dirLength >= length) return 2;
+  if (deepest == nullptr) {
+    *length = strlen(spec);
+    return 2;
+  }
+  size_t same = SharedWithChain(spec, deepest, length);
+  if (deepest->dirLength < 2 || same < deepest->dirLength || deepest->dirLength >= *length)
+    return 2;
   char separator = spec[deepest->dirLength];
   if (!IsSeparator(separator) || !SeparatorStandsAlone(deepest, separator)) return 2;
-  if (memcmp(spec, chain, deepest->dirLength) != 0) return 2;
   return deepest->dirLength;
 }
 

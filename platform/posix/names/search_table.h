@@ -76,8 +76,9 @@ Search* SearchHolding(const char* path, const char** rest);
 // Returns the offset in `spec` from which a scan for its last separator
 // may start: the end of the deepest chain directory `spec` begins with,
 // where a separator follows, so `spec` shares that many bytes with the
-// chain; else 2 (after "X:").
-size_t ScanStartBelowChain(const char* spec, size_t length);
+// chain; else 2 (after "X:"). Sets `*length` to the length of `spec`,
+// measured in the same pass.
+size_t ScanStartBelowChain(const char* spec, size_t* length);
 
 // Returns the search's directory descriptor, reopening it by name through
 // its parents when it was given up; -1, with the reason noted, when it
