@@ -23,12 +23,43 @@ const unsigned kSearchedNothing = 0x40;  // searched, and nothing matched
 const unsigned kMissing = 0x80;          // no such directory (pendingReason)
 const unsigned kUnsearchable = 0xC0;     // it could not be searched (pendingReason)
 
-void TreeDeleter::ReportFailure(const char* path, const char* text, int cause) {
-  // Taken first: writing the message could be a failure of its own.
-  int reason = LastFailure();
+void TreeDeleter::ReportFailureFor(const char* path, const char* text, int cause, int reason) {
   ReportPath(path, text);
   ReportStaying(cause, path, reason);
   failed = 1;
+}
+
+// A deletion's tag: the level of the directory holding the file, and the
+// attribute byte to put back should it fail.
+static unsigned long DeletionTag(int holder, unsigned attr) {
+  return static_cast<unsigned long>(holder) << 8 | (attr & 0xFF);
+}
+
+// What one collection learnt for the listed directory whose walk ended.
+struct Collection {
+  TreeDeleter* deleter;
+  unsigned endedMarks;
+};
+
+void TreeDeleter::DeletionFailedAt(void* context, const char* path, unsigned long tag, int reason) {
+  Collection* collection = static_cast<Collection*>(context);
+  TreeDeleter* self = collection->deleter;
+  int holder = static_cast<int>(tag >> 8);
+  self->ReportFailureFor(path, kDeleteFailed, kStayNotDeleted, reason);
+  // Every level that held a file handed on is still open, except the
+  // listed directory's own once its walk has ended.
+  if (holder < self->LevelCount()) {
+    self->MarkLevel(holder, kReported);
+  } else {
+    collection->endedMarks |= kReported;
+  }
+  SetAttributes(path, static_cast<unsigned>(tag & 0xFF));
+}
+
+unsigned TreeDeleter::CollectDeletions() {
+  Collection collection = {this, 0};
+  FinishDeletions(DeletionFailedAt, &collection);
+  return collection.endedMarks;
 }
 
 TreeDeleter::TreeDeleter()
@@ -78,6 +109,8 @@ void TreeDeleter::Run() {
   }
   for (int i = 0; i < dirCount; ++i) {
     unsigned marks = Walk(dirs[i]);
+    // The listed directory's own files, before it goes or stays.
+    if (kDeletionsDeferred) marks |= CollectDeletions();
     if (!FinishListed(i, marks)) {
       ReportNotReached(i + 1);
       return;
@@ -120,7 +153,7 @@ int TreeDeleter::FinishListed(int index, unsigned bits) {
     return 0;
   }
   if ((attr & kAttrProtected) && SetAttributes(dir, 0) != 0) {
-    ReportFailure(dir, kAttributeChangeFailed, kStayAttributesKept);
+    ReportFailureFor(dir, kAttributeChangeFailed, kStayAttributesKept, LastFailure());
     return 0;
   }
   if (RemoveDirectory(dir) != 0) {
@@ -181,12 +214,14 @@ void TreeDeleter::OnNothingFound(const char*, int result) {
 }
 
 void TreeDeleter::OnUnnamable(const char* dir, FindRecord*) {
+  if (kDeletionsDeferred) CollectDeletions();
   ReportStaying(kStayUnnamable, dir, 0);
   failed = 1;
   MarkLevel(LevelCount() - 1, kReported);
 }
 
 void TreeDeleter::OnNotADirectory(const char* dir) {
+  if (kDeletionsDeferred) CollectDeletions();
   ReportStaying(kStayNotADirectory, dir, 0);
   failed = 1;
   if (LevelCount() > 1) MarkLevel(LevelCount() - 2, kReported);
@@ -195,6 +230,8 @@ void TreeDeleter::OnNotADirectory(const char* dir) {
 void TreeDeleter::OnFile(const char* path, FindRecord* entry) { RemoveEntry(path, entry, 0); }
 
 void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
+  // Its files, before it goes or its marks are read.
+  if (kDeletionsDeferred) CollectDeletions();
   if (removeSubdirs) {
     RemoveEntry(path, entry, 1);
   } else {
@@ -217,12 +254,16 @@ void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
 
 void TreeDeleter::OnKey(int key) {
   if (key == 'q' || key == 'Q') {
+    if (kDeletionsDeferred) CollectDeletions();
     WriteText(kStdout, kAborted);
     ProgramExit(0);
   }
 }
 
 int TreeDeleter::ConfirmProtectedFile(const char* path, unsigned attr) {
+  // Failures of the files before come before the question, and C ends
+  // the program with nothing on its way.
+  if (kDeletionsDeferred && (attr & kAttrProtected)) CollectDeletions();
   int asked = 0;
   if (attr & kAttrHidden) {
     ReportPath(path, kPromptSubject);
@@ -277,7 +318,9 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
     }
   }
   if ((attr & kAttrProtected) && SetAttributes(path, 0) != 0) {
-    ReportFailure(path, kAttributeChangeFailed, kStayAttributesKept);
+    int reason = LastFailure();
+    if (kDeletionsDeferred) CollectDeletions();
+    ReportFailureFor(path, kAttributeChangeFailed, kStayAttributesKept, reason);
     MarkLevel(holder, kReported);
     return;
   }
@@ -289,8 +332,11 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
     }
     return;
   }
-  if (DeleteFile(path) != 0) {
-    ReportFailure(path, kDeleteFailed, kStayNotDeleted);
+  if (DeleteFileSoon(path, DeletionTag(holder, attr)) != 0) {
+    // The deletions handed on before it are reported before it.
+    int reason = LastFailure();
+    if (kDeletionsDeferred) CollectDeletions();
+    ReportFailureFor(path, kDeleteFailed, kStayNotDeleted, reason);
     MarkLevel(holder, kReported);
     SetAttributes(path, attr);
   }

@@ -70,8 +70,18 @@ class TreeDeleter : public TreeWalker {
   // Reports every listed directory from `index` on as never reached.
   void ReportNotReached(int index);
   // Says on standard output that `path` failed (`text`), says why on
-  // standard error (`cause`, with the system's reason), and counts it.
-  void ReportFailure(const char* path, const char* text, int cause);
+  // standard error (`cause`, with the system's reason `reason`, taken
+  // before anything else is done: writing could fail on its own), and
+  // counts it.
+  void ReportFailureFor(const char* path, const char* text, int cause, int reason);
+  // Waits for the deletions handed on and accounts for each that failed as
+  // RemoveEntry accounts for one that fails at once. Called before anything
+  // is written and before a directory that held them goes. Returns the
+  // marks the listed directory's level gains when its walk has ended
+  // (during a walk, 0).
+  unsigned CollectDeletions();
+  // FinishDeletions' callback; `context` is a Collection.
+  static void DeletionFailedAt(void* context, const char* path, unsigned long tag, int reason);
   // Adds `marks` to those of open level `index`.
   void MarkLevel(int index, unsigned marks);
 

@@ -84,6 +84,35 @@ int RemoveDirectory(const char* path);
 // as deleted.
 int DeleteFile(const char* path);
 
+// Nonzero where DeleteFileSoon may leave a deletion on its way (the host);
+// 0 where every deletion is made at once (DOS), so that the core's waits
+// for them compile away. The build sets it per target.
+#ifndef ZORV_DEFERRED_DELETIONS
+#define ZORV_DEFERRED_DELETIONS 1
+#endif
+const int kDeletionsDeferred = ZORV_DEFERRED_DELETIONS;
+
+// Called by FinishDeletions for a deletion handed on that failed: the path
+// and tag DeleteFileSoon was given, and the platform's reason (as from
+// LastFailure).
+typedef void (*DeletionFailed)(void* context, const char* path, unsigned long tag, int reason);
+
+#if ZORV_DEFERRED_DELETIONS
+// Makes DeleteFile's checks on the file `path` and then deletes it, or
+// hands its deletion on to finish later. Returns 0 when the file is gone or
+// on its way; nonzero, as DeleteFile, for a failure found at once. A file
+// handed on stays in place until FinishDeletions, or less.
+int DeleteFileSoon(const char* path, unsigned long tag);
+
+// Waits for every deletion DeleteFileSoon handed on, then calls `failed`
+// with `context` for each one that failed, in the order they were handed
+// on, each once.
+void FinishDeletions(DeletionFailed failed, void* context);
+#else
+inline int DeleteFileSoon(const char* path, unsigned long) { return DeleteFile(path); }
+inline void FinishDeletions(DeletionFailed, void*) {}
+#endif
+
 // Returns the number the platform gives the directory whose search filled
 // `reserved` (a find record's first bytes, from FindFirst or FindNext, for
 // a spec on the drive of `path`), or kDirectoryNotTold. A drive's root is

@@ -265,6 +265,45 @@ int DeleteFile(const char* path) {
   return Logged(Service::kDeleteFile, path, 0, DoDeleteFile(Volume(), path));
 }
 
+int DeleteFileSoon(const char* path, unsigned long tag) {
+  MemoryVolume& v = Volume();
+  if (!v.defersDeletions) return DeleteFile(path);
+  // DeleteFile's checks, made now; only the deletion waits.
+  int result = v.Faulted(Service::kDeleteFile, path) ? kAccessDenied : 0;
+  int id = result == 0 ? ResolveEntry(v, path) : -1;
+  if (result == 0 && id < 0) result = kFileNotFound;
+  if (result == 0 && (v.nodes[id].attributes & (kAttrDirectory | kAttrReadOnly))) {
+    result = kAccessDenied;
+  }
+  if (result == 0) v.pendingDeletions.push_back(MemoryVolume::PendingDeletion{path, tag});
+  return Logged(Service::kDeleteFileSoon, path, 0, result);
+}
+
+void FinishDeletions(DeletionFailed failed, void* context) {
+  MemoryVolume& v = Volume();
+  std::deque<MemoryVolume::PendingDeletion> finishing;
+  finishing.swap(v.pendingDeletions);
+  v.Log(Service::kFinishDeletions, "", static_cast<unsigned>(finishing.size()), 0);
+  // Every deletion finishes before the first failure is told, as on the
+  // host.
+  std::vector<int> results;
+  for (const MemoryVolume::PendingDeletion& deletion : finishing) {
+    int result = v.FaultError(Service::kDeleteFileSoon, deletion.path, kAccessDenied);
+    if (result == 0) {
+      result = DoDeleteFile(v, deletion.path);
+      // Gone by now counts as deleted, as it does on the host.
+      if (result == kFileNotFound) result = 0;
+    }
+    v.Log(Service::kDeleteFile, deletion.path, 0, result);
+    results.push_back(result);
+  }
+  for (size_t i = 0; i < finishing.size(); ++i) {
+    if (results[i] == 0) continue;
+    v.lastFailure = results[i];
+    failed(context, finishing[i].path.c_str(), finishing[i].tag, results[i]);
+  }
+}
+
 unsigned SearchedDirectory(const char*, const uint8_t* reserved) {
   uint16_t number;
   memcpy(&number, reserved + kNumberOffset, 2);

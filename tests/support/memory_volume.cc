@@ -48,6 +48,10 @@ const char* ServiceName(Service service) {
       return "ReportStaying";
     case Service::kReportDrive:
       return "ReportDrive";
+    case Service::kDeleteFileSoon:
+      return "DeleteFileSoon";
+    case Service::kFinishDeletions:
+      return "FinishDeletions";
   }
   return "?";
 }
@@ -64,6 +68,12 @@ MemoryVolume& Volume() {
 }
 
 void MemoryVolume::Reset() { *this = MemoryVolume(); }
+
+std::vector<std::string> MemoryVolume::DeletionsOnTheirWay() const {
+  std::vector<std::string> paths;
+  for (const PendingDeletion& deletion : pendingDeletions) paths.push_back(deletion.path);
+  return paths;
+}
 
 void MemoryVolume::AddDrive(char letter) {
   if (!IsDriveLetter(letter)) return;

@@ -33,6 +33,8 @@ enum class Service {
   kAllocationFailed,  // logged when an injected allocation failure fires
   kReportStaying,
   kReportDrive,
+  kDeleteFileSoon,   // logged as a deletion is handed on; a fault fails it when it finishes
+  kFinishDeletions,  // logged once per call, `value` the deletions it finished
 };
 
 // Returns the service's name as it appears in platform/dos_services.h.
@@ -167,7 +169,8 @@ class MemoryVolume {
 
   // Makes `service` fail for `path` (compared without regard to ASCII
   // case; for FindFirst and FindNext the search spec, X:\DIR\*.*), with
-  // access denied (FindNext: no more files) or, for FindFirst, `error`.
+  // access denied (FindNext: no more files) or, for FindFirst and
+  // DeleteFileSoon, `error`.
   void FailOn(Service service, const std::string& path, int error = 0);
   // Makes every call of `service` fail.
   void FailAll(Service service);
@@ -176,6 +179,17 @@ class MemoryVolume {
   void FailAllocationFrom(long index) { failAllocationFrom = index; }
   // Returns the number of allocations the last armed run made.
   long AllocationsSeen() const { return allocationsSeen; }
+
+  // ---- deletions handed on -----------------------------------------------
+
+  // Makes DeleteFileSoon hand on every deletion that passes DeleteFile's
+  // checks, as the host does: the file stays until FinishDeletions deletes
+  // it (logged there as DeleteFile), and a FailOn(kDeleteFileSoon, path,
+  // error) fault fails it only then, with `error` (access denied when 0).
+  // Otherwise DeleteFileSoon is DeleteFile, as on DOS.
+  void DeferDeletions() { defersDeletions = true; }
+  // Returns the paths of the deletions handed on and not yet finished.
+  std::vector<std::string> DeletionsOnTheirWay() const;
 
   // ---- used by the services and the harness ------------------------------
 
@@ -260,6 +274,13 @@ class MemoryVolume {
     std::string path;
   };
   std::vector<Fault> faults;
+
+  bool defersDeletions = false;
+  struct PendingDeletion {
+    std::string path;
+    unsigned long tag;
+  };
+  std::deque<PendingDeletion> pendingDeletions;
 
   long failAllocationFrom = -1;
   long allocationsSeen = 0;

@@ -12,7 +12,9 @@ static_assert(sizeof(MemoryVolume::Search) == 80, "carry the new Search member i
 static_assert(sizeof(ServiceCall) == 48, "carry the new ServiceCall member in volume_state.cc");
 static_assert(sizeof(StayReport) == 48, "carry the new StayReport member in volume_state.cc");
 static_assert(sizeof(MemoryVolume::Fault) == 48, "carry the new Fault member in volume_state.cc");
-static_assert(sizeof(MemoryVolume) == 856, "carry the new MemoryVolume member in volume_state.cc");
+static_assert(sizeof(MemoryVolume::PendingDeletion) == 40,
+              "carry the new PendingDeletion member in volume_state.cc");
+static_assert(sizeof(MemoryVolume) == 944, "carry the new MemoryVolume member in volume_state.cc");
 
 class Writer {
  public:
@@ -125,6 +127,12 @@ std::string SaveVolumeState(const MemoryVolume& v) {
     w.Number(fault.error);
     w.Text(fault.path);
   }
+  w.Number(v.defersDeletions);
+  w.Number(static_cast<int64_t>(v.pendingDeletions.size()));
+  for (const MemoryVolume::PendingDeletion& deletion : v.pendingDeletions) {
+    w.Text(deletion.path);
+    w.Number(static_cast<int64_t>(deletion.tag));
+  }
   w.Number(v.failAllocationFrom);
   w.Number(v.allocationsSeen);
   w.Number(v.allocationArmed);
@@ -190,6 +198,13 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
     fault.error = static_cast<int>(r.Number());
     fault.path = r.Text();
     v.faults.push_back(fault);
+  }
+  v.defersDeletions = r.Number() != 0;
+  for (size_t n = r.Count(); n > 0; --n) {
+    MemoryVolume::PendingDeletion deletion;
+    deletion.path = r.Text();
+    deletion.tag = static_cast<unsigned long>(r.Number());
+    v.pendingDeletions.push_back(deletion);
   }
   v.failAllocationFrom = static_cast<long>(r.Number());
   v.allocationsSeen = static_cast<long>(r.Number());

@@ -120,6 +120,11 @@ int DeleteFile(const char* path) {
   return failed && !gone;
 }
 
+// Every deletion is made at once here.
+int DeleteFileSoon(const char* path, unsigned long) { return DeleteFile(path); }
+
+void FinishDeletions(DeletionFailed, void*) {}
+
 int RemoveDirectory(const char* path) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
