@@ -5,14 +5,15 @@
 #include "platform/characters.h"
 
 DirFinder::DirFinder(unsigned attributes, const char* pattern)
-    : pattern(pattern), attributes(static_cast<uint16_t>(attributes)), endResult(0) {}
+    : pattern(pattern), holder(-1), attributes(static_cast<uint16_t>(attributes)), endResult(0) {}
 
 DirFinder::~DirFinder() {}
 
-FindRecord* DirFinder::Next(WalkLevel* level, PathBuffer* path) {
+FindRecord* DirFinder::Next(WalkLevel* level, int depth, PathBuffer* path) {
   int status;
   if (level->flags & kLevelSearching) {
-    memcpy(&record, level->search, kSearchStateSize);
+    // A deeper level's search has used the record since.
+    if (holder != depth) memcpy(&record, level->search, kSearchStateSize);
     status = FindNext(&record);
     endResult = 0;
   } else {
@@ -24,14 +25,16 @@ FindRecord* DirFinder::Next(WalkLevel* level, PathBuffer* path) {
     endResult = static_cast<int16_t>(status);
     path->Truncate(dirLength);
   }
+  holder = depth;
   // An ended search is not asked again: the walk leaves the level.
   if (status != 0) return nullptr;
-  Keep(level);
   return &record;
 }
 
-FindRecord* DirFinder::Entry(const WalkLevel* level, const char* name, size_t nameLength) {
+FindRecord* DirFinder::Entry(const WalkLevel* level, int depth, const char* name,
+                             size_t nameLength) {
   memcpy(&record, level->search, kSearchStateSize);
+  holder = depth;
   memcpy(record.name, name, nameLength);
   record.name[nameLength] = '\0';
   return &record;

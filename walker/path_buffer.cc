@@ -11,18 +11,23 @@ static const size_t kFirstCapacity = 128;
 
 PathBuffer::~PathBuffer() { free(text); }
 
-void PathBuffer::Append(const char* bytes, size_t count) {
+char* PathBuffer::Extend(size_t count) {
   size_t needed = length + count + 1;
   if (needed <= length) ExitOutOfMemory();  // the size wrapped
   if (needed > capacity) text = GrowBlock(text, length, needed, &capacity, kFirstCapacity);
-  memcpy(text + length, bytes, count);
+  char* end = text + length;
   length += count;
   text[length] = '\0';
+  return end;
 }
 
+void PathBuffer::Append(const char* bytes, size_t count) { memcpy(Extend(count), bytes, count); }
+
 void PathBuffer::AppendName(const char* name, size_t count) {
-  Append("\\", 1);
-  Append(name, count);
+  // One extension for both: this runs for every entry of the walk.
+  char* end = Extend(count + 1);
+  *end = '\\';
+  memcpy(end + 1, name, count);
 }
 
 void PathBuffer::Truncate(size_t newLength) {

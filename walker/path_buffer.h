@@ -28,6 +28,10 @@ class PathBuffer {
   void Truncate(size_t newLength);
 
  private:
+  // Returns where `count` more bytes go, after making room for them and the
+  // NUL and counting them; never returns when memory runs out.
+  char* Extend(size_t count);
+
   PathBuffer(const PathBuffer&) = delete;
   PathBuffer& operator=(const PathBuffer&) = delete;
 

@@ -7,7 +7,7 @@
 #include "walker/owned_string.h"
 #include "walker/token_splitter.h"
 
-TreeWalker::TreeWalker() : dirs(nullptr), dirCount(0), patternCount(0) {}
+TreeWalker::TreeWalker() : dirs(nullptr), dirCount(0), patternCount(0), matchesEveryName(0) {}
 
 TreeWalker::~TreeWalker() {
   for (int i = 0; i < dirCount; ++i) free(dirs[i]);
@@ -24,6 +24,9 @@ int TreeWalker::SetPatterns(const char* spec) {
     if ((strcmp(token, "*") == 0 || strcmp(token, "*.*") == 0) && RefuseMatchAll()) return 0;
     if (strlen(token) > static_cast<size_t>(kMaxPatternLength)) return 0;
     RaiseAsciiLetters(token);
+    // "*" matches every name at its first byte: Matches need not try a
+    // pattern for each file.
+    if (token[0] == '*' && token[1] == '\0') matchesEveryName = 1;
     patterns[patternCount] = CopyString(token);
     ++patternCount;
   }
@@ -117,7 +120,7 @@ void TreeWalker::CloseLevel() {
 
 FindRecord* TreeWalker::Fetch(int deepest, DirFinder* finder) {
   if (KeyWaiting()) OnKey(ReadKey());
-  return finder->Next(levels.At(deepest), &path);
+  return finder->Next(levels.At(deepest), deepest, &path);
 }
 
 int TreeWalker::NumberedAsNew(int deepest, const FindRecord* record) {
@@ -194,8 +197,8 @@ unsigned TreeWalker::Walk(const char* dir) {
       // The parent's record returned this directory; its name follows the
       // parent's path and a backslash.
       size_t nameStart = levels.At(deepest - 1)->pathLength + 1;
-      FindRecord* dirEntry =
-          finder.Entry(levels.At(deepest - 1), path.Text() + nameStart, path.Length() - nameStart);
+      FindRecord* dirEntry = finder.Entry(levels.At(deepest - 1), deepest - 1,
+                                          path.Text() + nameStart, path.Length() - nameStart);
       OnLeaveDirectory(path.Text(), dirEntry);
       finder.Keep(levels.At(deepest - 1));
       CloseLevel();
@@ -231,6 +234,7 @@ unsigned TreeWalker::Walk(const char* dir) {
 }
 
 int TreeWalker::Matches(const char* name) {
+  if (matchesEveryName) return 1;
   for (int i = 0; i < patternCount; ++i) {
     if (MatchesPattern(patterns[i], name)) return 1;
   }

@@ -113,6 +113,7 @@ class TreeWalker {
 
   PathBuffer path;
   WalkStack levels;
+  int16_t matchesEveryName;  // 1 once the pattern "*" is stored
 };
 
 // Returned by Walk for a listed directory that proved no directory.

@@ -132,4 +132,22 @@ TEST_F(WalkerListsTest, MatchesTriesEveryStoredPattern) {
   EXPECT_EQ(some.Matches("F"), 0);
 }
 
+// "*" anywhere in the list matches every name; no other pattern does.
+TEST_F(WalkerListsTest, OnlyAStarMatchesEveryName) {
+  const struct Case {
+    const char* patterns;
+    const char* name;
+    int matches;
+  } cases[] = {
+      {"*.TXT;*", "F", 1}, {"A;B;*", "", 1},     {"*;A", "X.Y.Z", 1}, {"*.*", "F", 0},
+      {"**", "A", 0},      {"*?", "A", 0},       {"*.TXT", "A", 0},   {"A*;?", "B", 1},
+      {"A*;?", "BC", 0},   {"*.TXT;**", "B", 0},
+  };
+  for (const Case& c : cases) {
+    RecordingWalker walker;
+    ASSERT_EQ(walker.SetPatterns(c.patterns), 1) << c.patterns;
+    EXPECT_EQ(walker.Matches(c.name), c.matches) << c.patterns << " " << c.name;
+  }
+}
+
 }  // namespace
