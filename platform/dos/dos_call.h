@@ -28,12 +28,17 @@ inline int CallDos(DosRegisters* r) {
   return carry;
 }
 
-// Calls int 21h with only AX and DX set (the common path-taking form).
-// Returns the carry flag; `ax` receives DOS's AX when not null.
+// Calls int 21h with only AX and DX set (the common path-taking form),
+// which DOS answers in AX and the carry flag alone. Returns the carry flag;
+// `ax` receives DOS's AX when not null.
 inline int CallDosAxDx(uint16_t function, const void* dx, uint16_t* ax = nullptr) {
-  DosRegisters r = {function, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dx)), 0, 0};
-  int carry = CallDos(&r);
-  if (ax != nullptr) *ax = static_cast<uint16_t>(r.ax);
+  uint16_t result = function;
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %0"
+               : "=qm"(carry), "+a"(result)
+               : "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dx)))
+               : "memory", "cc");
+  if (ax != nullptr) *ax = result;
   return carry;
 }
 

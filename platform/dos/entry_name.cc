@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "platform/characters.h"
+#include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 
 namespace {
@@ -17,32 +18,33 @@ int IsSecondByte(unsigned char byte) {
 }
 
 // One bit for each ASCII byte that DOS's parser takes as the end of a name
-// or a separator rather than part of the name: control bytes, the blank,
-// path and wildcard characters, the other filename terminators, and the
-// lower-case letters that DOS raises before it compares. A table, not a
-// scan of those characters: it is asked for every byte of every name.
-struct NameBreaks {
+// or a separator rather than part of the name: control bytes, the NUL
+// among them, the blank, path and wildcard characters, the other filename
+// terminators, and the lower-case letters that DOS raises before it
+// compares; and the dot, which ends the base. A table, not a scan of those
+// characters: it is asked for every byte of every name.
+struct NameStops {
   uint8_t bits[16];
 };
 
-constexpr NameBreaks MakeNameBreaks() {
-  NameBreaks table = {};
+constexpr NameStops MakeNameStops() {
+  NameStops table = {};
   for (unsigned byte = 0; byte < 0x80; ++byte) {
-    bool breaks = byte < 0x20 || byte == 0x7F || (byte >= 'a' && byte <= 'z');
-    for (const char* bad = " \\/:*?\"<>|+,;=[]"; *bad != '\0'; ++bad) {
-      if (byte == static_cast<unsigned char>(*bad)) breaks = true;
+    bool stops = byte < 0x20 || byte == 0x7F || (byte >= 'a' && byte <= 'z');
+    for (const char* bad = " \\/:*?\"<>|+,;=[]."; *bad != '\0'; ++bad) {
+      if (byte == static_cast<unsigned char>(*bad)) stops = true;
     }
-    if (breaks)
+    if (stops)
       table.bits[byte >> 3] = static_cast<uint8_t>(table.bits[byte >> 3] | 1 << (byte & 7));
   }
   return table;
 }
 
-constexpr NameBreaks kNameBreaks = MakeNameBreaks();
+constexpr NameStops kNameStops = MakeNameStops();
 
-// Returns 1 for a byte of kNameBreaks.
-int EndsOrChangesName(unsigned char byte) {
-  return byte < 0x80 && (kNameBreaks.bits[byte >> 3] >> (byte & 7) & 1) != 0;
+// Returns 1 for a byte of kNameStops.
+int StopsName(unsigned char byte) {
+  return byte < 0x80 && (kNameStops.bits[byte >> 3] >> (byte & 7) & 1) != 0;
 }
 
 }  // namespace
@@ -54,33 +56,35 @@ int NamesItsEntry(const char* name, unsigned attributes) {
     int dotEntry = name[1] == '\0' || (name[1] == '.' && name[2] == '\0');
     return dotEntry && (attributes & kAttrDirectory) != 0;
   }
-  unsigned base = 0;
-  unsigned extension = 0;
-  int dotSeen = 0;
-  for (const char* at = name; *at != '\0';) {
-    int width = MeasureChar(at);
-    // A lead byte at the end would pair with the joining backslash.
-    if (width == kPartialChar || width == kInvalidChar) return 0;
+  // One pass, a byte or a double-byte character at a time, against the end
+  // of the part it is in: a part longer than 8.3 allows is cut by DOS, and
+  // so names another entry. Stopping there also keeps every read within the
+  // 13 bytes of a find record's name.
+  const char* dot = nullptr;
+  const char* limit = name + kBaseLength;
+  for (const char* at = name;;) {
     unsigned char byte = static_cast<unsigned char>(*at);
-    if (width == 1 && byte == '.') {
-      if (dotSeen) return 0;  // a second dot: DOS would cut the name there
-      dotSeen = 1;
+    if (StopsName(byte)) {
+      if (byte == '\0') return 1;
+      if (!IsLeadByte(byte)) {
+        if (byte != '.' || dot != nullptr) return 0;  // a second dot: DOS would cut the name there
+        // A single dot at the end is how DOSBox returns an entry without
+        // an extension on an image; joined as it came, it names that entry,
+        // as DOS reads "A." as A.
+        dot = at;
+        limit = at + 1 + kExtensionLength;
+        ++at;
+        continue;
+      }
+    } else if (!IsLeadByte(byte)) {
+      if (at == limit) return 0;
       ++at;
       continue;
     }
-    if (width == 1 ? EndsOrChangesName(byte) : !IsSecondByte(static_cast<unsigned char>(at[1])))
-      return 0;
-    if (dotSeen) {
-      extension += static_cast<unsigned>(width);
-    } else {
-      base += static_cast<unsigned>(width);
-    }
-    at += width;
+    // A lead byte at the end would pair with the joining backslash.
+    if (limit - at < 2 || !IsSecondByte(static_cast<unsigned char>(at[1]))) return 0;
+    at += 2;
   }
-  // Longer parts are cut to 8.3: another entry each. A single dot at the
-  // end is how DOSBox returns an entry without an extension on an image;
-  // joined as it came, it names that entry, as DOS reads "A." as A.
-  return base <= kBaseLength && extension <= kExtensionLength;
 }
 
 int FitsEightDotThree(const char* path) {

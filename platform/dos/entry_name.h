@@ -12,7 +12,9 @@
 // attribute byte `attributes`, names exactly that entry when joined to its
 // directory with a backslash: an 8.3 name of the bytes DOS itself writes,
 // or the directories "." and ".." (which the walk skips). Returns 0 for
-// every other name.
+// every other name. Reads no further than the NUL or the first 13 bytes,
+// the name field of a find record: a name that fills them names nothing.
+// Lead bytes are the platform's IsLeadByte (platform/dos/runtime.h).
 int NamesItsEntry(const char* name, unsigned attributes);
 
 // Returns 1 when every component of `path` ("X:" first, \ or / between

@@ -9,83 +9,64 @@
 
 #include "platform/dos/dos_call.h"
 #include "platform/dos/entry_name.h"
-#include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 
 static_assert(sizeof(FindRecord) == 43, "FindRecord must be the DOS find record");
 static_assert(offsetof(FindRecord, attribute) == 21, "attribute byte at offset 21");
 static_assert(offsetof(FindRecord, name) == 30, "name at offset 30");
+static_assert(sizeof(FindRecord::name) == 13, "an 8.3 name and its NUL");
 
 namespace {
 
-// The DTA may live outside the data segment (at start-up it is PSP:0080h),
-// so both halves are kept.
-struct FarAddress {
-  uint16_t segment;
-  uint16_t offset;
-};
-
-FarAddress GetTransferArea() {
-  FarAddress dta;
-  uint16_t segment;
-  uint16_t offset;
-  // Function 2Fh returns ES:BX; ES is the program's data segment elsewhere.
-  asm volatile(
-      "pushw %%es\n\t"
-      "int $0x21\n\t"
-      "mov %%es, %%ax\n\t"
-      "popw %%es"
-      : "=a"(segment), "=b"(offset)
-      : "a"(static_cast<uint16_t>(0x2F00))
-      : "memory", "cc");
-  dta.segment = segment;
-  dta.offset = offset;
-  return dta;
-}
-
-void SetTransferArea(FarAddress dta) {
-  // Function 1Ah takes DS:DX; DS is the data segment again afterwards.
+// Makes the search call `function` (4Eh with the mask `attributes` and
+// `spec`, or 4Fh) with the DTA at `record`, and puts the DTA in use before
+// back afterwards; it may lie outside the data segment (at start-up it is
+// PSP:0080h), so both halves are kept. Returns FindFirst's or FindNext's
+// result: 0, or DOS's error code, which tells "nothing matches" (02h, 12h)
+// from "no such directory" (03h) for the walk. One block of code: the walk
+// makes this call for every entry.
+int SearchInto(FindRecord* record, uint16_t function, unsigned attributes, const char* spec) {
+  uint16_t ax = function;
+  uint16_t dx = NearOffset(spec);
+  uint16_t di = NearOffset(record);
+  uint16_t error;
+  uint16_t failed;
   asm volatile(
       "pushw %%ds\n\t"
-      "mov %%bx, %%ds\n\t"
+      "pushw %%es\n\t"
+      "movw %%ax, %%si\n\t"
+      "movw $0x2F00, %%ax\n\t"
       "int $0x21\n\t"
+      "pushw %%es\n\t"
+      "pushw %%bx\n\t"
+      "xchgw %%dx, %%di\n\t"
+      "movw $0x1A00, %%ax\n\t"
+      "int $0x21\n\t"
+      "movw %%di, %%dx\n\t"
+      "movw %%si, %%ax\n\t"
+      "int $0x21\n\t"
+      "sbbw %%si, %%si\n\t"
+      "movw %%ax, %%bx\n\t"
+      "popw %%dx\n\t"
+      "popw %%ds\n\t"
+      "movw $0x1A00, %%ax\n\t"
+      "int $0x21\n\t"
+      "popw %%es\n\t"
       "popw %%ds"
-      :
-      : "a"(static_cast<uint16_t>(0x1A00)), "d"(dta.offset), "b"(dta.segment)
+      : "+a"(ax), "+d"(dx), "+D"(di), "=b"(error), "=S"(failed)
+      : "c"(static_cast<uint16_t>(attributes))
       : "memory", "cc");
+  if (!failed) return 0;
+  return error != 0 ? error : kNoMoreFiles;
 }
 
-// Runs `r` with the DTA at `record`; returns the carry flag.
-int SearchInto(FindRecord* record, DosRegisters* r) {
-  FarAddress previous = GetTransferArea();
-  FarAddress own = {DataSegment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(record))};
-  SetTransferArea(own);
-  int carry = CallDos(r);
-  SetTransferArea(previous);
-  return carry;
-}
-
-// Returns 1 when the record's name is NUL-terminated within its field and
-// names the entry the record describes.
-int NamesOwnEntry(const FindRecord* record) {
-  for (unsigned i = 0; i < sizeof record->name; ++i) {
-    if (record->name[i] == '\0') return NamesItsEntry(record->name, record->attribute);
-  }
-  return 0;
-}
-
-// Returns FindFirst's or FindNext's result for a search that returned
-// `carry` into `record` by `r`: 0, or DOS's error code, which tells "nothing
-// matches" (02h, 12h) from "no such directory" (03h) for the walk. A name
-// that does not name its entry is emptied: the walk then knows an entry
-// stays there that no path can reach, and never touches it.
-int SearchResult(int carry, const DosRegisters& r, FindRecord* record) {
-  if (carry) {
-    uint16_t error = static_cast<uint16_t>(r.ax);
-    return error != 0 ? error : kNoMoreFiles;
-  }
-  if (!NamesOwnEntry(record)) record->name[0] = '\0';
-  return 0;
+// Returns `result`, the result of a search into `record`. A name that does
+// not name its entry is emptied: the walk then knows an entry stays there
+// that no path can reach, and never touches it.
+int SearchResult(int result, FindRecord* record) {
+  // It reads no further than the record's name field.
+  if (result == 0 && !NamesItsEntry(record->name, record->attribute)) record->name[0] = '\0';
+  return result;
 }
 
 // Where DOS 3.10 and later keep the first cluster of the directory being
@@ -126,13 +107,11 @@ int AskDriveTellsClusters(unsigned index) {
 }  // namespace
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
-  DosRegisters r = {0x4E00, 0, attributes, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(spec)),
-                    0,      0};
   // Left as it is where DOS does not write the cluster (DOSBox's folder
   // mounts), which SearchedDirectory then tells from a written one.
   record->reserved[kClusterOffset] = kClusterUnwritten & 0xFF;
   record->reserved[kClusterOffset + 1] = kClusterUnwritten >> 8;
-  return SearchResult(SearchInto(record, &r), r, record);
+  return SearchResult(SearchInto(record, 0x4E00, attributes, spec), record);
 }
 
 unsigned SearchedDirectory(const char* path, const uint8_t* reserved) {
@@ -150,6 +129,5 @@ unsigned SearchedDirectory(const char* path, const uint8_t* reserved) {
 }
 
 int FindNext(FindRecord* record) {
-  DosRegisters r = {0x4F00, 0, 0, 0, 0, 0};
-  return SearchResult(SearchInto(record, &r), r, record);
+  return SearchResult(SearchInto(record, 0x4F00, 0, nullptr), record);
 }

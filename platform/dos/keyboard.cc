@@ -46,7 +46,13 @@ int ReadWhole(uint16_t function) {
 
 void InitKeyboard(int isConsole) { inputIsConsole = static_cast<uint8_t>(isConsole); }
 
-int KeyWaiting() { return inputIsConsole && CallForAl(0x0B00) != 0; }
+int KeyWaiting() {
+  if (!inputIsConsole) return 0;
+  // Asked before every entry of the walk: the call alone, no register block.
+  uint16_t ax = 0x0B00;
+  asm volatile("int $0x21" : "+a"(ax) : : "cc");
+  return (ax & 0xFF) != 0;
+}
 
 int ReadKey() { return ReadWhole(0x0800); }
 

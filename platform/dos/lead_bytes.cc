@@ -10,8 +10,8 @@
 
 namespace {
 
-// Bit b set: byte b begins a double-byte character.
-uint8_t leadBits[32];
+// Nonzero at b: byte b begins a double-byte character.
+uint8_t leadBytes[256];
 
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
   uint8_t value;
@@ -48,13 +48,11 @@ void LoadLeadBytes() {
     uint8_t first = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * pair));
     uint8_t last = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * pair + 1));
     if (first == 0 && last == 0) break;
-    for (unsigned byte = first; byte <= last; ++byte) {
-      leadBits[byte >> 3] = static_cast<uint8_t>(leadBits[byte >> 3] | 1 << (byte & 7));
-    }
+    for (unsigned byte = first; byte <= last; ++byte) leadBytes[byte] = 1;
   }
 }
 
-int IsLeadByte(unsigned byte) { return (leadBits[byte >> 3] >> (byte & 7)) & 1; }
+int IsLeadByte(unsigned byte) { return leadBytes[byte & 0xFF]; }
 
 int MeasureChar(const char* text) {
   return MeasureByLeadByte(IsLeadByte(static_cast<unsigned char>(text[0])), text);

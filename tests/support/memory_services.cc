@@ -6,6 +6,7 @@
 
 #include "platform/characters.h"
 #include "platform/dos/entry_name.h"
+#include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 #include "tests/support/memory_volume.h"
 #include "tests/support/search_template.h"
@@ -316,8 +317,10 @@ int IsDriveRoot(const char* path) {
   return Logged(Service::kIsDriveRoot, path, 0, id >= 0 && v.nodes[id].parent < 0);
 }
 
+int IsLeadByte(unsigned byte) { return Volume().IsLead(static_cast<unsigned char>(byte)); }
+
 int MeasureChar(const char* text) {
-  return MeasureByLeadByte(Volume().IsLead(static_cast<unsigned char>(text[0])), text);
+  return MeasureByLeadByte(IsLeadByte(static_cast<unsigned char>(text[0])), text);
 }
 
 // The volume models DOS, whose code pages are all read one character at a

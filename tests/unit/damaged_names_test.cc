@@ -1,6 +1,10 @@
 // Names that only a damaged volume holds: DOS's search hands them to the
 // walk only nameless, so nothing is walked, deleted or changed through them,
 // and they stay, as a failure.
+#include <string.h>
+
+#include <memory>
+
 #include "platform/dos/entry_name.h"
 #include "platform/dos_services.h"
 #include "tests/unit/volume_test_base.h"
@@ -38,6 +42,12 @@ const NameCase kNameCases[] = {
     {"\x83\x5C\x83\x5C\x83\x5C\x83\x5C.\x83\x5C\x83\x5C", kFile, 0},  // a 4-byte extension
     {"\x83\x5C\x83\x5C\x83\x5C\x83\x5C.\x83\x5C", kFile, 1},
     {"\x83\x5C\x83\x5C\x83\x5C\x83\x5C", kFile, 1},
+    {"ABCDEFGH", kFile, 1},
+    {"ABCDEF\x83\x5C", kFile, 1},
+    {"ABCDEFG\x83\x5C", kFile, 0},  // a double-byte character across the end of the base
+    {"ABCDEFG\x83\x5C.TXT", kFile, 0},
+    {"A.T\x83\x5C", kFile, 1},
+    {"A.TX\x83\x5C", kFile, 0},  // across the end of the extension
     {".", kDir, 1},
     {"..", kDir, 1},
     // A "." or ".." that is not a directory is no search entry of DOS's.
@@ -95,6 +105,19 @@ TEST_F(DamagedNamesTest, WhichNamesNameTheirEntry) {
     for (unsigned char byte : c.name) bytes += " " + std::to_string(byte);
     EXPECT_EQ(NamesItsEntry(c.name.c_str(), c.attributes), c.names)
         << "bytes" << bytes << ", attributes " << c.attributes;
+  }
+}
+
+// A find record's name is 13 bytes; one that fills them all without a NUL
+// names nothing, and no byte after them is read (each case sits in a block
+// of exactly 13 bytes, which a sanitizer build guards).
+TEST_F(DamagedNamesTest, NamesFillingTheWholeFieldNameNothing) {
+  volume().UseShiftJisLeadBytes();
+  for (const char* bytes : {"ABCDEFGH.TXTX", "ABCDEFGHIJKLM", "ABCDEFGH.TX\x83\x5C",
+                            "ABCDEFGH.T\x83\x5C\x83", "\x83\x5C\x83\x5C\x83\x5C\x83\x5C.TXT\x83"}) {
+    std::unique_ptr<char[]> field(new char[13]);
+    memcpy(field.get(), bytes, 13);
+    EXPECT_EQ(NamesItsEntry(field.get(), kFile), 0) << bytes;
   }
 }
 
