@@ -3,8 +3,9 @@
 #   zorv-<version>-dos.zip     the FreeDOS package layout: APPINFO/ZORV.LSM,
 #                              BIN/ZORV.EXE, DOC/ZORV/ZORV.TXT
 #   zorv-<version>.img         a 1.44 MB floppy image with ZORV.EXE, ZORV.TXT
-#   zorv_<version>_<arch>.deb  the host program and its manual pages, by
-#                              cpack -G DEB from the install rules below
+#   zorv_<version>_<arch>.deb  the host program, its manual pages and its
+#                              bash completion, by cpack -G DEB from the
+#                              install rules below
 #
 # ZORV.TXT is written as UTF-8 with LF (docs/zorv-dos.ja.txt) and becomes
 # Shift-JIS (CP932) with CR LF here, as DOS users read it.
@@ -66,6 +67,9 @@ add_custom_target(zorv_docs ALL DEPENDS ${compressed_docs})
 install(FILES ${release_dir}/man/man1/zorv.1.gz DESTINATION share/man/man1)
 install(FILES ${release_dir}/man/ja/man1/zorv.1.gz DESTINATION share/man/ja/man1)
 install(FILES ${release_dir}/copyright ${release_dir}/doc/changelog.gz DESTINATION share/doc/zorv)
+# Where bash-completion's loader looks for the command's own file.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/zorv.bash
+        DESTINATION share/bash-completion/completions RENAME zorv)
 # The compiler's identification is no part of the program.
 install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/zorv\")")

@@ -1,6 +1,7 @@
 """Checks the Debian package: its fields and files, then installs it with
 dpkg into a scratch root (never the machine's own /usr), runs its zorv,
-finds both manual pages there with man, and removes it again.
+finds both manual pages there with man and the bash completion with
+bash-completion's loader, and removes it again.
 
 usage: check_deb.py PACKAGE.deb SOURCE_DIR VERSION
 
@@ -23,7 +24,10 @@ FILES = {
     "usr/share/man/ja/man1/zorv.1.gz",
     "usr/share/doc/zorv/copyright",
     "usr/share/doc/zorv/changelog.gz",
+    "usr/share/bash-completion/completions/zorv",
 }
+COMPLETION = "usr/share/bash-completion/completions/zorv"
+BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 # Lines each manual page must render, as man shows them in its locale.
 PAGES = [
     ("C.UTF-8", "usr/share/man/man1/zorv.1.gz", "delete everything below the named directories"),
@@ -112,6 +116,14 @@ def content_errors(package, source_dir):
                         errors.append(f"{page} is not {source}")
             except OSError as error:
                 errors.append(f"{page}: {error}")
+        with open(os.path.join(source_dir, "completion/zorv.bash"), "rb") as handle:
+            expected = handle.read()
+        try:
+            with open(os.path.join(work, COMPLETION), "rb") as handle:
+                if handle.read() != expected:
+                    errors.append(f"{COMPLETION} is not completion/zorv.bash")
+        except OSError as error:
+            errors.append(f"{COMPLETION}: {error}")
         try:
             with gzip.open(os.path.join(work, "usr/share/man/ja/man1/zorv.1.gz")) as handle:
                 handle.read().decode("utf-8")
@@ -140,6 +152,20 @@ def make_database(package, admin):
         open(os.path.join(admin, "info", listed + ".list"), "w").close()
     with open(os.path.join(admin, "status"), "w", encoding="utf-8") as handle:
         handle.write("\n".join(stanzas))
+
+
+def loader_errors(root):
+    """bash-completion's loader, looking in the scratch root's usr/share as
+    it looks in /usr/share, must find the completion under the command's
+    name and take zorv's completion function from it."""
+    script = f"source {BASH_COMPLETION} && _completion_loader zorv; complete -p zorv"
+    loaded = run(["bash", "--norc", "--noprofile", "-c", script], text=True,
+                 env={"PATH": "/usr/bin:/bin", "HOME": root,
+                      "XDG_DATA_DIRS": os.path.join(root, "usr", "share")})
+    if loaded.stdout.strip() != "complete -F _zorv zorv":
+        return [f"bash-completion's loader does not find the installed completion: "
+                f"{loaded.stdout.strip()!r} {loaded.stderr.strip()!r}"]
+    return []
 
 
 def scratch_errors(package, root):
@@ -184,6 +210,8 @@ def scratch_errors(package, root):
                 errors.append(f"man under {locale} warns about {page} (a line too long "
                               f"to break?):\n{result.stderr.decode(errors='replace')}")
 
+    errors += loader_errors(root)
+
     removed = dpkg(root, "--purge", "zorv")
     if removed.returncode != 0 or removed.stderr:
         errors.append(f"dpkg --purge failed or warned:\n{removed.stderr.decode(errors='replace')}")
@@ -210,6 +238,9 @@ def main(argv):
         if shutil.which(tool) is None:
             print(f"{tool} not found: run tools/install-deps", file=sys.stderr)
             return 1
+    if not os.path.exists(BASH_COMPLETION):
+        print(f"{BASH_COMPLETION} not found: run tools/install-deps", file=sys.stderr)
+        return 1
     machine_before = os.path.lexists("/usr/bin/zorv"), run(["dpkg-query", "-W", "zorv"]).stdout
     errors = (field_errors(package, version) + content_errors(package, source_dir) +
               licence_errors(package, source_dir))
