@@ -10,9 +10,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 struct SystemCalls {
@@ -31,6 +33,13 @@ struct SystemCalls {
   int (*closedir)(DIR* dir);
   int (*getrlimit)(int resource, struct rlimit* limit);
   int (*setrlimit)(int resource, const struct rlimit* limit);
+  int (*fstatfs)(int fd, struct statfs* info);
+  int (*inotify_init1)(int flags);
+  int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
+  int (*inotify_rm_watch)(int fd, int wd);
+  // read(2) of an inotify queue: an entry of its own, so that a fault
+  // planned for the other reads never lands on one of these.
+  ssize_t (*read_events)(int fd, void* buffer, size_t size);
 };
 
 namespace system_calls_detail {
@@ -61,6 +70,11 @@ inline constexpr SystemCalls kRealSystemCalls = {
     closedir,
     system_calls_detail::Getrlimit,
     system_calls_detail::Setrlimit,
+    fstatfs,
+    inotify_init1,
+    inotify_add_watch,
+    inotify_rm_watch,
+    read,
 };
 
 #ifdef ZORV_SYSTEM_CALL_SEAM
@@ -131,6 +145,17 @@ inline int SysGetrlimit(int resource, struct rlimit* limit) {
 }
 inline int SysSetrlimit(int resource, const struct rlimit* limit) {
   return ZORV_SYSTEM_CALLS.setrlimit(resource, limit);
+}
+inline int SysFstatfs(int fd, struct statfs* info) {
+  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.fstatfs(fd, info); });
+}
+inline int SysInotifyInit1(int flags) { return ZORV_SYSTEM_CALLS.inotify_init1(flags); }
+inline int SysInotifyAddWatch(int fd, const char* path, uint32_t mask) {
+  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.inotify_add_watch(fd, path, mask); });
+}
+inline int SysInotifyRmWatch(int fd, int wd) { return ZORV_SYSTEM_CALLS.inotify_rm_watch(fd, wd); }
+inline ssize_t SysReadEvents(int fd, void* buffer, size_t size) {
+  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.read_events(fd, buffer, size); });
 }
 
 #endif  // ZORV_PLATFORM_POSIX_SYSTEM_CALLS_H_

@@ -38,13 +38,32 @@ enum Kind {
   kFdopendir,
   kReaddir,
   kClosedir,
+  kFstatfs,
+  kInotifyInit,
+  kAddWatch,
+  kRmWatch,
+  kReadEvents,
   kKinds
 };
-const char* const kKindNames[kKinds] = {"openat",  "close",     "dupfd",   "fstat",
-                                        "fstatat", "statx",     "handle",  "unlinkat",
-                                        "read",    "fdopendir", "readdir", "closedir"};
+const char* const kKindNames[kKinds] = {"openat",
+                                        "close",
+                                        "dupfd",
+                                        "fstat",
+                                        "fstatat",
+                                        "statx",
+                                        "handle",
+                                        "unlinkat",
+                                        "read",
+                                        "fdopendir",
+                                        "readdir",
+                                        "closedir",
+                                        "fstatfs",
+                                        "inotify_init1",
+                                        "inotify_add_watch",
+                                        "inotify_rm_watch",
+                                        "read_events"};
 
-enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink };
+enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink, kMakeTwin };
 
 struct Plan {
   Kind kind = kOpenat;
@@ -58,6 +77,8 @@ struct Plan {
 Plan plan;
 int calls[kKinds];
 std::string treeRoot;  // holds c (drive C:), outside and, once swapped, moved
+int unlinksDone = 0;
+int unlinksBeforeTwin = -1;  // how many entries had gone when the twin came
 
 bool IsPlanned(Kind kind) { return ++calls[kind] == plan.nth && plan.kind == kind; }
 
@@ -97,6 +118,16 @@ void SwapForLink() {
   }
 }
 
+// Makes C:\T, the case twin of the named C:\t, with a file in it, as
+// another process would.
+void MakeTwin() {
+  std::string twin = treeRoot + "/c/T";
+  if (mkdir(twin.c_str(), 0755) != 0) abort();
+  FILE* file = fopen((twin + "/keep").c_str(), "w");
+  if (file == nullptr || fputs("twin", file) < 0 || fclose(file) != 0) abort();
+  unlinksBeforeTwin = unlinksDone;
+}
+
 // Carries out the plan for a call on `path` in `dirFd`, when it is this one.
 // Returns true when the call is then to fail with errno set.
 bool Act(Kind kind, int dirFd, const char* path) {
@@ -111,6 +142,9 @@ bool Act(Kind kind, int dirFd, const char* path) {
       return true;
     case kSwapForLink:
       SwapForLink();
+      return false;
+    case kMakeTwin:
+      MakeTwin();
       return false;
     default:
       return false;
@@ -159,7 +193,9 @@ int NameToHandle(int dirFd, const char* path, struct file_handle* handle, int* i
 }
 int Unlinkat(int dirFd, const char* path, int flags) {
   if (Act(kUnlinkat, dirFd, path)) return -1;
-  return Real().unlinkat(dirFd, path, flags);
+  int result = Real().unlinkat(dirFd, path, flags);
+  if (result == 0) ++unlinksDone;
+  return result;
 }
 ssize_t Read(int fd, void* buffer, size_t size) {
   bool planned = plan.kind == kRead && calls[kRead] + 1 == plan.nth;
@@ -183,6 +219,26 @@ int Closedir(DIR* dir) {
   if (Act(kClosedir, -1, nullptr)) return -1;
   return result;
 }
+int Fstatfs(int fd, struct statfs* info) {
+  if (Act(kFstatfs, fd, nullptr)) return -1;
+  return Real().fstatfs(fd, info);
+}
+int InotifyInit1(int flags) {
+  if (Act(kInotifyInit, -1, nullptr)) return -1;
+  return Real().inotify_init1(flags);
+}
+int InotifyAddWatch(int fd, const char* path, uint32_t mask) {
+  if (Act(kAddWatch, fd, nullptr)) return -1;
+  return Real().inotify_add_watch(fd, path, mask);
+}
+int InotifyRmWatch(int fd, int wd) {
+  if (Act(kRmWatch, fd, nullptr)) return -1;
+  return Real().inotify_rm_watch(fd, wd);
+}
+ssize_t ReadEvents(int fd, void* buffer, size_t size) {
+  if (Act(kReadEvents, fd, nullptr)) return -1;
+  return Real().read_events(fd, buffer, size);
+}
 
 void InstallFaults() {
   zorvSystemCalls.openat = Openat;
@@ -197,6 +253,11 @@ void InstallFaults() {
   zorvSystemCalls.fdopendir = Fdopendir;
   zorvSystemCalls.readdir = Readdir;
   zorvSystemCalls.closedir = Closedir;
+  zorvSystemCalls.fstatfs = Fstatfs;
+  zorvSystemCalls.inotify_init1 = InotifyInit1;
+  zorvSystemCalls.inotify_add_watch = InotifyAddWatch;
+  zorvSystemCalls.inotify_rm_watch = InotifyRmWatch;
+  zorvSystemCalls.read_events = ReadEvents;
 }
 
 void WriteFile(const std::string& path, mode_t mode = 0644) {
@@ -259,6 +320,8 @@ struct Outcome {
   std::string err;
   bool treeGone = false;
   bool outsideIntact = false;
+  int unlinksBeforeTwin = -1;  // -1: no twin was made
+  std::string twin;            // what C:\T holds afterwards
 };
 
 class HostLayerTest : public ::testing::Test {
@@ -323,14 +386,15 @@ class HostLayerTest : public ::testing::Test {
       int status = ZorvMain(3, argv);
       fflush(nullptr);
       zorvSystemCalls = kRealSystemCalls;
-      int result[2 + kKinds] = {status, OpenDescriptors() - 1};  // less the report pipe
-      memcpy(result + 2, calls, sizeof calls);
+      int result[3 + kKinds] = {status, OpenDescriptors() - 1,  // less the report pipe
+                                unlinksBeforeTwin};
+      memcpy(result + 3, calls, sizeof calls);
       if (write(report[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(98);
       _exit(0);
     }
     close(report[1]);
     Outcome outcome;
-    int result[2 + kKinds];
+    int result[3 + kKinds];
     ssize_t got = read(report[0], result, sizeof result);
     close(report[0]);
     int wait;
@@ -340,7 +404,8 @@ class HostLayerTest : public ::testing::Test {
     if (outcome.exited) {
       outcome.status = result[0];
       outcome.descriptors = result[1];
-      memcpy(outcome.calls, result + 2, sizeof outcome.calls);
+      outcome.unlinksBeforeTwin = result[2];
+      memcpy(outcome.calls, result + 3, sizeof outcome.calls);
     }
     FILE* err = fopen(errPath.c_str(), "r");
     int c;
@@ -348,6 +413,9 @@ class HostLayerTest : public ::testing::Test {
     if (err != nullptr) fclose(err);
     struct stat st;
     outcome.treeGone = lstat((root + "/c/t").c_str(), &st) != 0;
+    FILE* twin = fopen((root + "/c/T/keep").c_str(), "r");
+    while (twin != nullptr && (c = fgetc(twin)) != EOF) outcome.twin += static_cast<char>(c);
+    if (twin != nullptr) fclose(twin);
     outcome.outsideIntact =
         Snapshot(root + "/outside") == outside && lstat((root + "/c/keep.txt").c_str(), &st) == 0;
     return outcome;
@@ -437,6 +505,35 @@ TEST_F(HostLayerTest, ADirectorySwappedForALinkLeadsNowhere) {
       EXPECT_LE(o.descriptors, clean.descriptors);
     }
   }
+}
+
+// Another process makes C:\T, the case twin of the named C:\t, between
+// any two calls. From then on the name is ambiguous: the twin is never
+// touched, and unless the tree had begun to go, nothing of it goes either.
+// What zorv keeps of a directory's names must not hide the newcomer.
+TEST_F(HostLayerTest, ATwinMadeMeanwhileStopsTheName) {
+  Outcome clean = Run(Plan{});
+  ASSERT_EQ(clean.status, 0);
+  int stopped = 0;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+      SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
+      Plan p;
+      p.kind = static_cast<Kind>(kind);
+      p.nth = nth;
+      p.action = kMakeTwin;
+      Outcome o = Run(p);
+      ASSERT_TRUE(o.exited) << o.err;
+      EXPECT_TRUE(o.outsideIntact);
+      ASSERT_GE(o.unlinksBeforeTwin, 0);
+      EXPECT_EQ(o.twin, "twin");
+      if (o.unlinksBeforeTwin == 0) {
+        EXPECT_FALSE(o.treeGone);
+        ++stopped;
+      }
+    }
+  }
+  EXPECT_GT(stopped, 10);
 }
 
 // Without statx and name_to_handle_at, mount IDs come from fdinfo: a short

@@ -13,6 +13,7 @@
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/entries/mounts.h"
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/name_sets.h"
 #include "platform/posix/system_calls.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
@@ -74,32 +75,6 @@ int HasDotComponent(const char* text) {
     if (length == 2 && start[0] == '.' && start[1] == '.') return 1;
   }
   return 0;
-}
-
-// Counts the entries of `dirFd` equal to `name` ignoring ASCII case and
-// copies the first into `actual`. Returns the count, or -1 on a read error.
-static int CountCaseMatches(int dirFd, const char* name, char* actual) {
-  int fd = NewDescriptor([&] { return SysOpenat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return -1;
-  DIR* dir = SysFdopendir(fd);
-  if (dir == nullptr) {
-    SysClose(fd);
-    return -1;
-  }
-  int count = 0;
-  struct dirent* entry;
-  while ((entry = SysReaddir(dir)) != nullptr) {
-    if (!EqualsIgnoringAsciiCase(entry->d_name, name)) continue;
-    if (count++ == 0) strcpy(actual, entry->d_name);
-  }
-  // A directory read only in part may hide a twin.
-  int error = errno;
-  SysClosedir(dir);
-  if (error != 0) {
-    errno = error;
-    return -1;
-  }
-  return count;
 }
 
 int MatchName(int dirFd, const char* name, char* actual) {

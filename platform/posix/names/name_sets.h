@@ -1,0 +1,12 @@
+// The names of the directories a run looks names up in, read once and kept
+// while the kernel vouches that none was added since, so N arguments in one
+// directory cost one read of it instead of N.
+#ifndef ZORV_PLATFORM_POSIX_NAMES_NAME_SETS_H_
+#define ZORV_PLATFORM_POSIX_NAMES_NAME_SETS_H_
+
+// Returns how many entries of the directory `dirFd` equal `name` ignoring
+// ASCII case, with the first copied into `actual` (kMaxNameLength + 1
+// bytes); -1, errno set, when the directory cannot be read to its end.
+int CountCaseMatches(int dirFd, const char* name, char* actual);
+
+#endif  // ZORV_PLATFORM_POSIX_NAMES_NAME_SETS_H_

@@ -1,0 +1,163 @@
+"""Many directory arguments in one run: each reaches its own entry however
+often its parent is looked in, a case twin stops a name at any level, and
+one that appears, or a parent that is replaced, while zorv runs is seen
+at the next lookup."""
+
+import os
+import subprocess
+import unittest
+
+from host_fixture import ZORV, DriveTestCase, tree_state, write_file, zorv_env
+from test_host_attributes import as_user, spare_ids
+
+PROMPT = "(Y/N/M/C)".encode()
+TWINS = "大文字と小文字だけが違う名前が複数あります"
+
+
+def fill(folder, name):
+    """A directory holding one file whose content names it."""
+    write_file(os.path.join(folder, name, "f"), name.encode())
+
+
+class ManyArgumentsTest(DriveTestCase):
+    def build_parent(self):
+        """300 directories in C:\\P: exact names, names only in lower case,
+        pairs of case twins, and neighbours nobody names. Returns the
+        arguments (the other way round, one named twice, and a twin last:
+        a listed name not found ends the run) and the entries that stay."""
+        parent = self.at_c("p").decode()
+        args, stays = [], {b"p"}
+        for i in range(300):
+            kind = i % 4
+            if kind == 0:
+                fill(parent, "D%d" % i)
+            elif kind == 1:
+                fill(parent, "d%d" % i)
+            elif kind == 2:
+                for name in ("D%d" % i, "d%d" % i):
+                    fill(parent, name)
+                    stays |= {b"p/" + name.encode(), b"p/" + name.encode() + b"/f"}
+            else:
+                fill(parent, "X%d" % i)
+                stays |= {b"p/X%d" % i, b"p/X%d/f" % i}
+            if kind < 2:
+                args.append("c:\\p\\d%d" % i)
+        args.reverse()
+        # The same directory again, in another spelling: gone by then.
+        args.insert(100, "c:/P/D0")
+        return args + ["c:\\p\\d2"], stays
+
+    def check_each_argument(self, user=None):
+        """Runs zorv on build_parent's arguments, as `user` when given (the
+        tree is then the user's)."""
+        args, stays = self.build_parent()
+        prefix = []
+        if user is not None:
+            os.chmod(self.root, 0o755)
+            for parent, dirs, files in os.walk(self.c):
+                os.chown(parent, user, user)
+                for name in files:
+                    os.chown(os.path.join(parent, name), user, user)
+            prefix = as_user(user)
+        before = tree_state(self.c)
+        done = subprocess.run(prefix + [ZORV, "/m"] + args, capture_output=True, cwd=self.c,
+                              env=zorv_env(), timeout=300)
+        after = tree_state(self.c)
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        err = done.stderr.decode("utf-8", "surrogateescape")
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertTrue(err.startswith("zorv: C:\\P\\D2: ") and TWINS in err, err)
+        self.assertEqual(set(after), stays)
+        for name in stays:
+            self.assertEqual(after[name], before[name], name)
+        self.assertOutsideIntact()
+
+    def test_each_argument_reaches_its_own_entry(self):
+        self.check_each_argument()
+
+    def test_each_argument_reaches_its_own_entry_as_an_ordinary_user(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root can run zorv as another user")
+        self.check_each_argument(spare_ids(1)[0])
+
+    def test_case_twins_stop_a_name_at_every_level(self):
+        for path in ["a/b/c/f", "t/S/x", "t/s/y", "t/u/z", "m/k/f", "M/k/g", "n/o/P/f",
+                     "n/o/p/g", "n/o/q/h", "n/r/f"]:
+            write_file(self.at_c(*path.split("/")), path.encode())
+        # One run after the other on the same tree: (arguments, the one
+        # refused for its twins, what goes).
+        runs = [
+            (["c:\\a\\b\\c", "c:\\m\\k"], "C:\\M\\K", {"a/b/c", "a/b/c/f"}),
+            (["c:\\t\\u", "c:\\t\\s\\x"], "C:\\T\\S\\X", {"t/u", "t/u/z"}),
+            (["c:\\n\\o\\q", "c:\\n\\r", "c:\\n\\o\\p"], "C:\\N\\O\\P",
+             {"n/o/q", "n/o/q/h", "n/r", "n/r/f"}),
+        ]
+        for args, refused, gone in runs:
+            with self.subTest(args=args):
+                before = tree_state(self.c)
+                status, out, err = self.run_zorv_err(["/m"] + args)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertTrue(err.startswith("zorv: %s: " % refused) and TWINS in err, err)
+                after = tree_state(self.c)
+                self.assertEqual(set(after), set(before) - {g.encode() for g in gone})
+                for name in after:
+                    self.assertEqual(after[name], before[name], name)
+
+
+class ChangedMeanwhileTest(DriveTestCase):
+    """zorv asks about a read-only file in its first argument; while it
+    waits, the parent of its second argument changes."""
+
+    def run_changing(self, change):
+        fill(self.at_c("p").decode(), "A")
+        write_file(self.at_c("p", "A", "ro"), b"ro", 0o444)
+        fill(self.at_c("p").decode(), "B")
+        run = subprocess.Popen([ZORV, "c:\\p\\a", "c:\\p\\b"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.c,
+                               env=zorv_env())
+        shown = b""
+        while PROMPT not in shown:
+            chunk = os.read(run.stdout.fileno(), 4096)
+            if not chunk:
+                run.kill()
+                self.fail("no question: %r" % shown)
+            shown += chunk
+        change()
+        run.communicate(b"y", timeout=300)
+        return run.returncode
+
+    def test_a_twin_made_after_the_first_lookup_stops_the_name(self):
+        self.run_changing(lambda: fill(self.at_c("p").decode(), "b"))
+        state = tree_state(self.c)
+        for name in ["B", "b"]:
+            self.assertEqual(state.get(b"p/%s/f" % name.encode(), (0, 0, None))[2],
+                             name.encode(), name)
+        self.assertNotIn(b"p/A", state)
+
+    def test_a_twin_gone_meanwhile_frees_the_name(self):
+        fill(self.at_c("p").decode(), "b")
+        self.run_changing(lambda: subprocess.run(["rm", "-rf", self.at_c("p", "b")], check=True))
+        self.assertEqual(os.listdir(self.at_c("p")), [])
+
+    def test_a_parent_replaced_meanwhile_is_looked_in_afresh(self):
+        # (what the new C:\P holds, what must be left of it)
+        cases = [(["B", "b"], {"B", "b"}), (["b"], set()), (["b", "c"], {"c"})]
+        for names, left in cases:
+            with self.subTest(names=names):
+                def replace():
+                    os.rename(self.at_c("p"), self.at_c("old"))
+                    for name in names:
+                        fill(self.at_c("p").decode(), name)
+                self.run_changing(replace)
+                state = tree_state(self.c)
+                self.assertEqual({n.decode() for n in os.listdir(self.at_c("p"))}, left)
+                for name in left:
+                    self.assertEqual(state[b"p/%s/f" % name.encode()][2], name.encode())
+                # The old parent's B was never named once it was gone.
+                self.assertEqual(state[b"old/B/f"][2], b"B")
+                subprocess.run(["rm", "-rf", self.at_c("p"), self.at_c("old")], check=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
