@@ -1,6 +1,7 @@
 """Checks the Debian package: its fields and files, then installs it with
 dpkg into a scratch root (never the machine's own /usr), runs its zorv,
-finds both manual pages there with man and the bash completion with
+finds both manual pages there with man (the Japanese one, at several
+widths, without stray blanks in its text) and the bash completion with
 bash-completion's loader, and removes it again.
 
 usage: check_deb.py PACKAGE.deb SOURCE_DIR VERSION
@@ -17,6 +18,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True
+import japanese_blanks  # noqa: E402
 
 FILES = {
     "usr/bin/zorv",
@@ -168,7 +172,25 @@ def loader_errors(root):
     return []
 
 
-def scratch_errors(package, root):
+def japanese_blank_errors(root, source_dir):
+    """The installed Japanese page, as man shows it at several widths, must
+    have no blank where its Japanese text meets a source line's end."""
+    with open(os.path.join(source_dir, "docs/zorv.ja.1"), encoding="utf-8") as handle:
+        source = handle.read()
+    errors = []
+    for width in ["60", "80", "100"]:
+        env = {"PATH": "/usr/bin:/bin", "LANG": "ja_JP.UTF-8", "MANWIDTH": width,
+               "MANPATH": os.path.join(root, "usr", "share", "man")}
+        shown = run(["man", "-P", "cat", "zorv"], env=env)
+        rendered = shown.stdout.decode("utf-8", errors="replace")
+        if shown.returncode != 0 or "ユーザーコマンド" not in rendered:
+            errors.append(f"man under ja_JP.UTF-8 at width {width} does not show the page")
+        for blank in japanese_blanks.stray_blanks(rendered, source):
+            errors.append(f"the Japanese page at width {width} has a stray blank at {blank}")
+    return errors
+
+
+def scratch_errors(package, root, source_dir):
     """Installs into `root`, checks, removes; returns the errors."""
     errors = []
     admin = os.path.join(root, "var", "lib", "dpkg")
@@ -212,6 +234,8 @@ def scratch_errors(package, root):
 
     errors += loader_errors(root)
 
+    errors += japanese_blank_errors(root, source_dir)
+
     removed = dpkg(root, "--purge", "zorv")
     if removed.returncode != 0 or removed.stderr:
         errors.append(f"dpkg --purge failed or warned:\n{removed.stderr.decode(errors='replace')}")
@@ -245,7 +269,7 @@ def main(argv):
     errors = (field_errors(package, version) + content_errors(package, source_dir) +
               licence_errors(package, source_dir))
     with tempfile.TemporaryDirectory(prefix="zorv-root-") as root:
-        errors += scratch_errors(package, root)
+        errors += scratch_errors(package, root, source_dir)
     if (os.path.lexists("/usr/bin/zorv"), run(["dpkg-query", "-W", "zorv"]).stdout) != machine_before:
         errors.append("the machine's own /usr/bin/zorv or dpkg database changed")
     for error in errors:
