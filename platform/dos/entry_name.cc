@@ -3,7 +3,6 @@
 #include <stdint.h>
 
 #include "platform/characters.h"
-#include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 
 namespace {
@@ -22,7 +21,8 @@ int IsSecondByte(unsigned char byte) {
 // among them, the blank, path and wildcard characters, the other filename
 // terminators, and the lower-case letters that DOS raises before it
 // compares; and the dot, which ends the base. A table, not a scan of those
-// characters: it is asked for every byte of every name.
+// characters; and the platform keeps its answers with the lead bytes
+// (NameByteKind), so a name's byte costs one look-up.
 struct NameStops {
   uint8_t bits[16];
 };
@@ -42,12 +42,11 @@ constexpr NameStops MakeNameStops() {
 
 constexpr NameStops kNameStops = MakeNameStops();
 
-// Returns 1 for a byte of kNameStops.
+}  // namespace
+
 int StopsName(unsigned char byte) {
   return byte < 0x80 && (kNameStops.bits[byte >> 3] >> (byte & 7) & 1) != 0;
 }
-
-}  // namespace
 
 int NamesItsEntry(const char* name, unsigned attributes) {
   if (name[0] == '\0') return 0;
@@ -64,20 +63,20 @@ int NamesItsEntry(const char* name, unsigned attributes) {
   const char* limit = name + kBaseLength;
   for (const char* at = name;;) {
     unsigned char byte = static_cast<unsigned char>(*at);
-    if (StopsName(byte)) {
-      if (byte == '\0') return 1;
-      if (!IsLeadByte(byte)) {
-        if (byte != '.' || dot != nullptr) return 0;  // a second dot: DOS would cut the name there
-        // A single dot at the end is how DOSBox returns an entry without
-        // an extension on an image; joined as it came, it names that entry,
-        // as DOS reads "A." as A.
-        dot = at;
-        limit = at + 1 + kExtensionLength;
-        ++at;
-        continue;
-      }
-    } else if (!IsLeadByte(byte)) {
+    unsigned kind = NameByteKind(byte);
+    if (kind == 0) {
       if (at == limit) return 0;
+      ++at;
+      continue;
+    }
+    if (byte == '\0') return 1;
+    if (!(kind & kNameLeadByte)) {
+      if (byte != '.' || dot != nullptr) return 0;  // a second dot: DOS would cut the name there
+      // A single dot at the end is how DOSBox returns an entry without an
+      // extension on an image; joined as it came, it names that entry, as
+      // DOS reads "A." as A.
+      dot = at;
+      limit = at + 1 + kExtensionLength;
       ++at;
       continue;
     }

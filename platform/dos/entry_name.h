@@ -14,8 +14,22 @@
 // or the directories "." and ".." (which the walk skips). Returns 0 for
 // every other name. Reads no further than the NUL or the first 13 bytes,
 // the name field of a find record: a name that fills them names nothing.
-// Lead bytes are the platform's IsLeadByte (platform/dos/runtime.h).
+// Bytes are as NameByteKind says.
 int NamesItsEntry(const char* name, unsigned attributes);
+
+// Returns 1 for a byte that ends or changes a name as DOS's parser reads
+// it, or separates: the NUL and other control bytes, the blank, path and
+// wildcard characters, the other filename terminators and the lower-case
+// letters that DOS raises before it compares; and for the dot.
+int StopsName(unsigned char byte);
+
+// What `byte` is in a name: kNameLeadByte when it begins a double-byte
+// character (IsLeadByte), kNameStop when StopsName, 0 when it stands for
+// itself. The platform answers it: DOS from a table made once with the
+// lead bytes (platform/dos/lead_bytes.cc), the in-memory volume afresh.
+const unsigned kNameLeadByte = 1;
+const unsigned kNameStop = 2;
+unsigned NameByteKind(unsigned char byte);
 
 // Returns 1 when every component of `path` ("X:" first, \ or / between
 // components) fits 8.3 as it is typed: "." and "..", or at most eight

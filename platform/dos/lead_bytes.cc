@@ -1,17 +1,20 @@
 // Double-byte lead bytes from function 6300h. DOS keeps the range table in
 // its own memory (DS:SI, pairs of first and last byte ending in 0,0); it is
-// copied once into a near bit table, so the per-character checks of every
-// name cost no far reads and no range scan.
+// copied once into a near table of a byte for each byte value, which also
+// keeps what StopsName says of each, so the check of every byte of every
+// name costs one read and no far reads or range scans.
 #include <stdint.h>
 
 #include "platform/characters.h"
+#include "platform/dos/entry_name.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 
 namespace {
 
-// Nonzero at b: byte b begins a double-byte character.
-uint8_t leadBytes[256];
+// At b: kNameLeadByte when byte b begins a double-byte character, and
+// kNameStop when StopsName(b).
+uint8_t nameKinds[256];
 
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
   uint8_t value;
@@ -42,17 +45,22 @@ void LoadLeadBytes() {
       : "a"(static_cast<uint16_t>(0x6300)),
         "S"(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kNoRanges)))
       : "memory", "cc");
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (StopsName(static_cast<unsigned char>(byte))) nameKinds[byte] = kNameStop;
+  }
   if ((status & 0xFF) == 0xFF) return;  // AL=FFh: not supported
   // A damaged table could run on; real code pages have a few ranges.
   for (uint16_t pair = 0; pair < 16; ++pair) {
     uint8_t first = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * pair));
     uint8_t last = ReadFarByte(segment, static_cast<uint16_t>(offset + 2 * pair + 1));
     if (first == 0 && last == 0) break;
-    for (unsigned byte = first; byte <= last; ++byte) leadBytes[byte] = 1;
+    for (unsigned byte = first; byte <= last; ++byte) nameKinds[byte] |= kNameLeadByte;
   }
 }
 
-int IsLeadByte(unsigned byte) { return leadBytes[byte & 0xFF]; }
+int IsLeadByte(unsigned byte) { return nameKinds[byte & 0xFF] & kNameLeadByte; }
+
+unsigned NameByteKind(unsigned char byte) { return nameKinds[byte]; }
 
 int MeasureChar(const char* text) {
   return MeasureByLeadByte(IsLeadByte(static_cast<unsigned char>(text[0])), text);

@@ -319,6 +319,10 @@ int IsDriveRoot(const char* path) {
 
 int IsLeadByte(unsigned byte) { return Volume().IsLead(static_cast<unsigned char>(byte)); }
 
+unsigned NameByteKind(unsigned char byte) {
+  return (IsLeadByte(byte) ? kNameLeadByte : 0) | (StopsName(byte) ? kNameStop : 0);
+}
+
 int MeasureChar(const char* text) {
   return MeasureByLeadByte(IsLeadByte(static_cast<unsigned char>(text[0])), text);
 }
