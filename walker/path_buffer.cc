@@ -11,23 +11,27 @@ static const size_t kFirstCapacity = 128;
 
 PathBuffer::~PathBuffer() { free(text); }
 
-char* PathBuffer::Extend(size_t count) {
-  size_t needed = length + count + 1;
+void PathBuffer::Reserve(size_t needed) {
   if (needed <= length) ExitOutOfMemory();  // the size wrapped
   if (needed > capacity) text = GrowBlock(text, length, needed, &capacity, kFirstCapacity);
-  char* end = text + length;
-  length += count;
-  text[length] = '\0';
-  return end;
 }
 
-void PathBuffer::Append(const char* bytes, size_t count) { memcpy(Extend(count), bytes, count); }
+void PathBuffer::Append(const char* bytes, size_t count) {
+  Reserve(length + count + 1);
+  memcpy(text + length, bytes, count);
+  length += count;
+  text[length] = '\0';
+}
 
 void PathBuffer::AppendName(const char* name, size_t count) {
-  // One extension for both: this runs for every entry of the walk.
-  char* end = Extend(count + 1);
+  // Reserve only when it must: this runs for every entry of the walk.
+  size_t needed = length + count + 2;
+  if (needed > capacity || needed <= length) Reserve(needed);
+  char* end = text + length;
   *end = '\\';
   memcpy(end + 1, name, count);
+  length += count + 1;
+  text[length] = '\0';
 }
 
 void PathBuffer::Truncate(size_t newLength) {

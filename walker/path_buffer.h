@@ -28,9 +28,9 @@ class PathBuffer {
   void Truncate(size_t newLength);
 
  private:
-  // Returns where `count` more bytes go, after making room for them and the
-  // NUL and counting them; never returns when memory runs out.
-  char* Extend(size_t count);
+  // Makes room for `needed` bytes, the NUL's included (a `needed` that is
+  // not above Length() wrapped around); never returns when memory runs out.
+  void Reserve(size_t needed);
 
   PathBuffer(const PathBuffer&) = delete;
   PathBuffer& operator=(const PathBuffer&) = delete;
