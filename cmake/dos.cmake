@@ -6,9 +6,9 @@
 #   ZORV.EXE      the program, part of ALL
 #   ZORVMEAS.EXE  the measuring build (target zorv_dos_measure, not in ALL):
 #                 reports the data segment's use at exit
-#   FLOOR.COM     bench/floor.S and bench/calls.S for bench/dos_measure.py
-#   CALLS.COM     (target zorv_dos_bench, not in ALL): deleting at the least
-#                 cost, and the price of one DOS call
+#   FLOOR.COM     bench/floor.S, bench/tree_floor.S and bench/calls.S for
+#   TREEFLR.COM   bench/dos_measure.py (target zorv_dos_bench, not in ALL):
+#   CALLS.COM     deleting at the least cost, and the price of one DOS call
 #   ZORVCPU.EXE   with ZORV_DOS_REFUSAL_EXE, for the DOS tests: takes the
 #                 processor refusal on any processor; never shipped
 #   LAUNCH.COM    the DOS tests' launcher (tests/dos/launch.S); never shipped
@@ -116,10 +116,12 @@ function(zorv_dos_com com source)
 endfunction()
 zorv_dos_com(FLOOR.COM bench/floor.S)
 zorv_dos_com(CALLS.COM bench/calls.S)
+zorv_dos_com(TREEFLR.COM bench/tree_floor.S)
 # The DOS tests' launcher (tests/dos/launch.S), built with ZORV.EXE.
 zorv_dos_com(LAUNCH.COM tests/dos/launch.S)
 add_custom_target(zorv_dos_launcher ALL DEPENDS ${CMAKE_BINARY_DIR}/LAUNCH.COM)
-add_custom_target(zorv_dos_bench DEPENDS ${CMAKE_BINARY_DIR}/FLOOR.COM ${CMAKE_BINARY_DIR}/CALLS.COM)
+add_custom_target(zorv_dos_bench DEPENDS ${CMAKE_BINARY_DIR}/FLOOR.COM ${CMAKE_BINARY_DIR}/CALLS.COM
+                                         ${CMAKE_BINARY_DIR}/TREEFLR.COM)
 
 if(ZORV_DOS_REFUSAL_EXE)
   # Only the start-up differs; every other object is the shipped one.
