@@ -25,7 +25,8 @@ namespace {
 // result: 0, or DOS's error code, which tells "nothing matches" (02h, 12h)
 // from "no such directory" (03h) for the walk. One block of code: the walk
 // makes this call for every entry.
-int SearchInto(FindRecord* record, uint16_t function, unsigned attributes, const char* spec) {
+__attribute__((always_inline)) inline int SearchInto(FindRecord* record, uint16_t function,
+                                                     unsigned attributes, const char* spec) {
   uint16_t ax = function;
   uint16_t dx = NearOffset(spec);
   uint16_t di = NearOffset(record);

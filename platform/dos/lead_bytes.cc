@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/characters.h"
+#include "platform/dos/dos_call.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
@@ -61,6 +62,28 @@ void LoadLeadBytes() {
 int IsLeadByte(unsigned byte) { return nameKinds[byte & 0xFF] & kNameLeadByte; }
 
 unsigned NameByteKind(unsigned char byte) { return nameKinds[byte]; }
+
+const char* SkipPlainBytes(const char* text, const char* limit) {
+  // XLAT reads DS:[BX+AL]: one instruction for the table look-up. The loop
+  // leaves with SI past the byte it stopped at, and AL 0 when that byte was
+  // the one at `limit` and stands for itself. The -m16 code keeps pointers
+  // in 32-bit registers with the upper half zero; the name never wraps SI.
+  uintptr_t at = reinterpret_cast<uintptr_t>(text);
+  uint8_t kind;
+  asm volatile(
+      "1:\n\t"
+      "lodsb\n\t"
+      "xlat\n\t"
+      "testb %%al, %%al\n\t"
+      "jnz 2f\n\t"
+      "cmpw %%dx, %%si\n\t"
+      "jbe 1b\n"
+      "2:"
+      : "+S"(at), "=&a"(kind)
+      : "d"(NearOffset(limit)), "b"(NearOffset(nameKinds))
+      : "memory", "cc");
+  return kind != 0 ? reinterpret_cast<const char*>(at - 1) : nullptr;
+}
 
 int MeasureChar(const char* text) {
   return MeasureByLeadByte(IsLeadByte(static_cast<unsigned char>(text[0])), text);

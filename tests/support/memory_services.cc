@@ -323,6 +323,13 @@ unsigned NameByteKind(unsigned char byte) {
   return (IsLeadByte(byte) ? kNameLeadByte : 0) | (StopsName(byte) ? kNameStop : 0);
 }
 
+const char* SkipPlainBytes(const char* text, const char* limit) {
+  for (; NameByteKind(static_cast<unsigned char>(*text)) == 0; ++text) {
+    if (text == limit) return nullptr;
+  }
+  return text;
+}
+
 int MeasureChar(const char* text) {
   return MeasureByLeadByte(IsLeadByte(static_cast<unsigned char>(text[0])), text);
 }
