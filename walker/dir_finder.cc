@@ -20,7 +20,12 @@ FindRecord* DirFinder::Next(WalkLevel* level, int depth, PathBuffer* path) {
     level->flags |= kLevelSearching;
     size_t dirLength = path->Length();
     unsigned end = (level->flags & kLevelEndBits) >> kLevelEndShift;
-    if (!(end & kEndsInBackslash) && pattern[0] != '\0') path->AppendName(pattern, strlen(pattern));
+    if (!(end & kEndsInBackslash) && pattern[0] != '\0') {
+      // Not AppendName: the walk's entries are its only caller, so it is
+      // compiled into the walk's loop.
+      path->Append("\\", 1);
+      path->Append(pattern, strlen(pattern));
+    }
     status = FindFirst(path->Text(), attributes, &record);
     endResult = static_cast<int16_t>(status);
     path->Truncate(dirLength);
