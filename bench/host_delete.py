@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Deletion speed and memory of the host zorv against rm -rf and find -delete.
+"""Deletion speed and memory of the host zorv against rm -rf, find -delete
+and rimraf (when it is on PATH).
 
 Every contender gets its own freshly built copy of each tree, in alternating
 order over several rounds, and runs under GNU time for its peak memory.
 bench/README.md explains the trees, the output and the targets.
 
     python3 bench/host_delete.py [--zorv build/zorv] [--rounds 5] [--quick]
-                                 [--only TREE,...]
+                                 [--only TREE,...] [--tmpfs | --dir D]
 """
 
 import argparse
 import os
+import shutil
 import stat
 import statistics
 import subprocess
@@ -42,6 +44,12 @@ CHAIN_MEMORY_TARGET = 1.5
 CHAIN_GROWTH = 12
 # find -delete is timed on the chains only when asked (--find-on-chains):
 # it adds minutes and is no target.
+# Separate arguments: directories of a few files in one parent, each named
+# on the command line; zorv at most this much of rm -rf given the same.
+ARGS_TREES = (1000, 5000)
+ARGS_FILES = 4
+ARGS_SPEED_TARGET = 1.2
+TMPFS_SIZE = '4g'      # --tmpfs: the 200,000 4 KB files need 0.8 GB
 
 
 # --- Building trees: relative to directory descriptors, so any depth works,
@@ -78,6 +86,50 @@ def build_flat(parent_fd, files):
     os.close(top)
 
 
+def make_sized_files(dir_fd, count, size):
+    block = b'z' * size
+    for i in range(count):
+        fd = os.open('f%d' % i, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644, dir_fd=dir_fd)
+        os.write(fd, block)
+        os.close(fd)
+
+
+def build_separate(parent_fd, dirs, files):
+    top = make_dir(TREE, parent_fd)
+    for d in range(dirs):
+        fd = make_dir('d%d' % d, top)
+        make_files(fd, files)
+        os.close(fd)
+    os.close(top)
+
+
+def build_read_only(parent_fd, dirs, files):
+    # Every tenth file read-only: zorv runs with /m, so it asks nothing.
+    top = make_dir(TREE, parent_fd)
+    for d in range(dirs):
+        fd = make_dir('d%d' % d, top)
+        for i in range(files):
+            os.mknod('f%d' % i, stat.S_IFREG | (0o444 if i % 10 == 0 else 0o644), dir_fd=fd)
+        os.close(fd)
+    os.close(top)
+
+
+def build_sized(parent_fd, fan, files, size):
+    # fan x fan x fan directories, the files in the deepest ones.
+    top = make_dir(TREE, parent_fd)
+    for a in range(fan):
+        fa = make_dir('a%d' % a, top)
+        for b in range(fan):
+            fb = make_dir('b%d' % b, fa)
+            for c in range(fan):
+                fc = make_dir('c%d' % c, fb)
+                make_sized_files(fc, files, size)
+                os.close(fc)
+            os.close(fb)
+        os.close(fa)
+    os.close(top)
+
+
 def build_deep(parent_fd, levels):
     # One-letter names keep rm and find well inside their limits; the whole
     # path still passes PATH_MAX, which zorv must cope with too.
@@ -95,6 +147,10 @@ def chain_name(levels):
     return 'chain%dk' % (levels // 1000) if levels % 1000 == 0 else 'chain%d' % levels
 
 
+def args_name(dirs):
+    return 'args%dk' % (dirs // 1000) if dirs % 1000 == 0 else 'args%d' % dirs
+
+
 def tree_set(quick):
     """(name, description, entries, builder) for each tree."""
     n = 10 if quick else 1   # --quick: a hundredth of the files, a tenth of the depth
@@ -103,6 +159,19 @@ def tree_set(quick):
     chains = [(chain_name(levels // n), '{:,} levels, one file in each'.format(levels // n),
                2 * (levels // n), lambda fd, levels=levels // n: build_deep(fd, levels))
               for levels in CHAIN_LEVELS]
+    separate = [(args_name(dirs // n), '{:,} directories of {} files, each its own argument'
+                 .format(dirs // n, ARGS_FILES), (dirs // n) * (ARGS_FILES + 1),
+                 lambda fd, dirs=dirs // n: build_separate(fd, dirs, ARGS_FILES))
+                for dirs in ARGS_TREES]
+    sized_files = 200 // n // n
+    extra = separate + [
+        ('readonly', '{:,} files in {} directories, every tenth read-only'
+         .format(wide_dirs * files, wide_dirs), 1 + wide_dirs * (files + 1),
+         lambda fd: build_read_only(fd, wide_dirs, files)),
+        ('sized', '{:,} files of 4 KB in 10x10x10 directories'.format(1000 * sized_files),
+         1 + 10 + 100 + 1000 * (1 + sized_files),
+         lambda fd: build_sized(fd, 10, sized_files, 4096)),
+    ]
     return [
         ('wide', '{:,} files in {} directories'.format(wide_dirs * files, wide_dirs),
          1 + wide_dirs * (files + 1), lambda fd: build_wide(fd, wide_dirs, files)),
@@ -115,11 +184,25 @@ def tree_set(quick):
          1 + large, lambda fd: build_flat(fd, large)),
         ('deep', '{:,} levels, one file in each'.format(deep),
          2 * deep, lambda fd: build_deep(fd, deep)),
-    ] + chains
+    ] + chains + extra
 
 
 def is_chain(tree):
     return tree.startswith('chain')
+
+
+def is_separate(tree):
+    return tree.startswith('args')
+
+
+def separate_dirs(tree):
+    """The arguments' directories of a separate-argument tree, in order."""
+    return ['d%d' % d for d in range(tree_dirs(tree))]
+
+
+def tree_dirs(tree):
+    text = tree[len('args'):]
+    return int(text[:-1]) * 1000 if text.endswith('k') else int(text)
 
 
 # --- Scratch space: everything happens below one fresh mkdtemp directory.
@@ -144,14 +227,25 @@ class Scratch:
         subprocess.run(['rm', '-rf', '--one-file-system', '--', path], check=False)
 
 
-# --- Contenders: each deletes ./tree from inside its run directory.
+# --- Contenders: each deletes ./tree from inside its run directory, or on a
+# separate-argument tree every directory of ./tree, each its own argument.
 
 def contenders(zorv):
-    found = [('rm -rf', ['rm', '-rf', TREE]),
-             ('find -delete', ['find', TREE, '-delete'])]
+    """(name, function of the tree's name giving the command line)."""
+    def targets(tree, form):
+        if not is_separate(tree):
+            return [form % TREE]
+        return [form % (TREE + '/' + d) for d in separate_dirs(tree)]
+
+    found = [('rm -rf', lambda tree: ['rm', '-rf'] + targets(tree, '%s')),
+             ('find -delete', lambda tree: ['find'] + targets(tree, '%s') + ['-delete'])]
+    rimraf = shutil.which('rimraf')
+    if rimraf:
+        found.append(('rimraf', lambda tree: [rimraf] + targets(tree, '%s')))
     if zorv:
         # C: is the directory zorv starts in, so this names ./tree.
-        found.insert(0, ('zorv /m', [zorv, '/m', 'C:\\' + TREE]))
+        found.insert(0, ('zorv /m', lambda tree: [zorv, '/m'] + [
+            'C:\\' + t.replace('/', '\\') for t in targets(tree, '%s')]))
     return found
 
 
@@ -160,8 +254,10 @@ def child_env():
     return {k: v for k, v in os.environ.items() if not k.startswith('ZORV_DRIVE_')}
 
 
-def run_once(scratch, builder, argv, env):
-    """Build a tree, delete it with argv; return (seconds, peak KB, failure)."""
+def run_once(scratch, builder, argv, env, keeps_tree=False):
+    """Build a tree, delete it with argv; return (seconds, peak KB, failure).
+    With `keeps_tree` the arguments are the tree's directories, so the tree
+    itself must be left, empty."""
     run_dir = scratch.new_run_dir()
     with open(os.path.join(run_dir, MARKER), 'wb') as f:
         f.write(MARKER_TEXT)
@@ -198,7 +294,16 @@ def run_once(scratch, builder, argv, env):
     if output:
         problems.append('output %r' % output[:300])
     left = sorted(os.listdir(run_dir))
-    if TREE in left:
+    if keeps_tree and TREE in left:
+        inside = os.listdir(os.path.join(run_dir, TREE))
+        if inside:
+            problems.append('left %d entries of the tree behind' % len(inside))
+        else:
+            os.rmdir(os.path.join(run_dir, TREE))
+            left.remove(TREE)
+    elif keeps_tree:
+        problems.append('removed the tree named by no argument')
+    elif TREE in left:
         problems.append('left the tree behind')
     if MARKER not in left:
         problems.append('deleted the marker outside the tree')
@@ -320,6 +425,13 @@ def verdict(summary, trees, quick):
         ok, text = chain_verdict(summary, chains)
         parts.append(text)
         holds = holds and ok
+    separate = [t for t in names if is_separate(t)]
+    if len(separate) == len(ARGS_TREES):
+        ok = all(summary[t]['ratio'] <= ARGS_SPEED_TARGET for t in separate)
+        parts.append('separate arguments %s (zorv/rm -rf <= %.1f: %s)' % (
+            'hold' if ok else 'MISSED', ARGS_SPEED_TARGET,
+            ', '.join('%s %.2f' % (t, summary[t]['ratio']) for t in separate)))
+        holds = holds and ok
     if not parts:
         return False, 'targets NOT CHECKED: --only left out trees they need'
     line = 'targets %s: %s' % ('HOLD' if holds else 'MISSED', '; '.join(parts))
@@ -328,13 +440,34 @@ def verdict(summary, trees, quick):
     return holds, line
 
 
+# --tmpfs: the script runs again in a mount namespace of its own, where the
+# tmpfs it mounts is seen by nobody else and goes when the run ends.
+TMPFS_MARK = 'ZORV_BENCH_IN_NAMESPACE'
+
+
+def rerun_in_namespace():
+    if os.geteuid() != 0:
+        sys.exit('--tmpfs needs root for a private mount namespace; '
+                 'use --dir on a tmpfs instead (e.g. --dir /dev/shm)')
+    argv = ['unshare', '--mount', '--propagation', 'private',
+            sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    return subprocess.run(argv, env=dict(os.environ, **{TMPFS_MARK: '1'})).returncode
+
+
+def mount_tmpfs():
+    point = tempfile.mkdtemp(prefix='zorv-bench-tmpfs-')
+    subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=' + TMPFS_SIZE + ',mode=700',
+                    'tmpfs', point], check=True)
+    return point
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument('--zorv', default=os.environ.get('ZORV_BINARY',
                                                      os.path.join(REPO, 'build', 'zorv')),
                     help='the host zorv (default $ZORV_BINARY or build/zorv)')
     ap.add_argument('--no-zorv', action='store_true',
-                    help='time only rm -rf and find -delete')
+                    help='time only the other contenders')
     ap.add_argument('--rounds', type=int, default=5)
     ap.add_argument('--quick', action='store_true', help='trees a hundredth the size')
     ap.add_argument('--only', default=None,
@@ -343,7 +476,14 @@ def main():
                     help='time find -delete on the chains too')
     ap.add_argument('--dir', default=None,
                     help='where to make the scratch directory (default: the temp dir)')
+    ap.add_argument('--tmpfs', action='store_true',
+                    help='run on a tmpfs of its own, mounted in a private mount namespace '
+                         '(needs root; otherwise give --dir on a tmpfs such as /dev/shm)')
     args = ap.parse_args()
+    if args.tmpfs and args.dir:
+        sys.exit('--tmpfs and --dir both say where to run: give one')
+    if args.tmpfs and os.environ.get(TMPFS_MARK) is None:
+        return rerun_in_namespace()
 
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit('%s is missing (Debian package time)' % GNU_TIME)
@@ -366,6 +506,10 @@ def main():
     def runs_on(tree, name):
         return not (is_chain(tree) and name == 'find -delete' and not args.find_on_chains)
 
+    mount_point = None
+    if args.tmpfs:
+        mount_point = mount_tmpfs()
+        args.dir = mount_point
     scratch = Scratch(args.dir)
     fs = subprocess.run(['df', '-T', scratch.root], capture_output=True,
                         text=True).stdout.splitlines()[-1].split()[1]
@@ -378,10 +522,11 @@ def main():
             # Rotate who goes first, so cache and writeback effects even out.
             order = cast[r % len(cast):] + cast[:r % len(cast)]
             for tree, _, _, builder in trees:
-                for name, argv in order:
+                for name, command in order:
                     if not runs_on(tree, name):
                         continue
-                    secs, kb, problem = run_once(scratch, builder, argv, env)
+                    secs, kb, problem = run_once(scratch, builder, command(tree), env,
+                                                 keeps_tree=is_separate(tree))
                     if problem:
                         failures += 1
                         print('FAILED: %s on %s, round %d: %s' %
@@ -391,6 +536,9 @@ def main():
             print('round %d of %d done' % (r + 1, args.rounds), file=sys.stderr)
     finally:
         scratch.remove(scratch.root)
+        if mount_point:
+            subprocess.run(['umount', mount_point], check=False)
+            os.rmdir(mount_point)
 
     summary = report(trees, names, results, args.rounds)
     if failures:
