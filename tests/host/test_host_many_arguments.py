@@ -3,11 +3,14 @@ often its parent is looked in, a case twin stops a name at any level, and
 one that appears, or a parent that is replaced, while zorv runs is seen
 at the next lookup."""
 
+import json
 import os
 import subprocess
+import sys
 import unittest
 
 from host_fixture import ZORV, DriveTestCase, tree_state, write_file, zorv_env
+from mount_namespace import namespace_problem
 from test_host_attributes import as_user, spare_ids
 
 PROMPT = "(Y/N/M/C)".encode()
@@ -157,6 +160,48 @@ class ChangedMeanwhileTest(DriveTestCase):
                 # The old parent's B was never named once it was gone.
                 self.assertEqual(state[b"old/B/f"][2], b"B")
                 subprocess.run(["rm", "-rf", self.at_c("p"), self.at_c("old")], check=True)
+
+    def test_a_mount_put_over_the_parent_meanwhile_is_entered(self):
+        # A mount raises no event in the directory it covers: what zorv kept
+        # of C:\\P must still not lead past it.
+        problem = namespace_problem()
+        if problem:
+            self.skipTest(problem)
+        fill(self.at_c("p").decode(), "A")
+        write_file(self.at_c("p", "A", "ro"), b"ro", 0o444)
+        fill(self.at_c("p").decode(), "B")
+        done = subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable, "-c",
+                               MOUNT_MEANWHILE, ZORV, self.c], capture_output=True,
+                              env=zorv_env(), timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # The mounted C:\\P held only B, and B went; the covered one stays.
+        self.assertEqual(json.loads(done.stdout), [])
+        self.assertEqual(tree_state(self.c)[b"p/B/f"][2], b"B")
+
+
+# Runs zorv on C:\\P\\A and C:\\P\\B in a private mount namespace; while it
+# asks about A's read-only file, mounts a tmpfs holding B over C:\\P. Prints
+# what the tmpfs holds afterwards.
+MOUNT_MEANWHILE = r"""
+import json, os, subprocess, sys
+zorv, c = sys.argv[1], sys.argv[2]
+run = subprocess.Popen([zorv, "c:\\p\\a", "c:\\p\\b"], cwd=c, stdin=subprocess.PIPE,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+shown = b""
+while b"(Y/N/M/C)" not in shown:
+    chunk = os.read(run.stdout.fileno(), 4096)
+    if not chunk:
+        sys.exit("no question: %r" % shown)
+    shown += chunk
+p = os.path.join(c, "p")
+subprocess.run(["mount", "-t", "tmpfs", "zorv-test", p], check=True)
+os.mkdir(os.path.join(p, "B"))
+with open(os.path.join(p, "B", "f"), "w") as f:
+    f.write("mounted")
+run.communicate(b"y", timeout=300)
+print(json.dumps(sorted(os.listdir(p))))
+subprocess.run(["umount", p], check=True)
+"""
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/names/host_path.h"
+#include "platform/posix/names/last_resolution.h"
 #include "platform/posix/system_calls.h"
 
 static void StartEntry(HostEntry* entry) {
@@ -17,16 +18,18 @@ static void StartEntry(HostEntry* entry) {
   entry->search = nullptr;
   entry->isLastReturned = 0;
   entry->belowSearch = 0;
+  entry->lentHolder = 0;
 }
 
 // Follows `names` from `baseFd`; the first may be the one `search` just
 // returned, which then names exactly that entry even beside a case twin.
 // The user's own path may lead through mounts; below a search it may not.
-static int WalkFrom(int baseFd, const SplitPath& names, Search* search, HostEntry* entry) {
+static int WalkFrom(int baseFd, const SplitPath& names, Search* search, HostEntry* entry,
+                    WalkTrace* trace = nullptr) {
   const char* exactFirst = search != nullptr ? search->lastName : nullptr;
   int holder;
   if (!WalkNames(baseFd, names.names, names.count, exactFirst, search != nullptr, &holder,
-                 entry->name)) {
+                 entry->name, trace)) {
     return 0;
   }
   entry->belowSearch = search != nullptr;
@@ -54,6 +57,19 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
   return found;
 }
 
+// Keeps the walk that found `entry`, which then borrows its holder; or
+// closes the directories on the way but the holder, which `entry` owns.
+static void Keep(const char* path, const SplitPath& names, int rootFd, WalkTrace* trace,
+                 HostEntry* entry) {
+  if (KeepResolution(path, names.names, rootFd, trace)) {
+    entry->ownsDirFd = 0;
+    entry->lentHolder = 1;
+    return;
+  }
+  if (trace->count > 1) --trace->count;  // the holder stays open
+  CloseTrace(trace);
+}
+
 int ResolvePath(const char* path, HostEntry* entry) {
   StartEntry(entry);
   // Below, every way to fail notes its own reason; a path that climbs above
@@ -68,6 +84,14 @@ int ResolvePath(const char* path, HostEntry* entry) {
   // The walk's own paths are found below the search that listed them.
   int below = ResolveBelowSearch(path, entry);
   if (below >= 0) return below;
+  // Another service on the path just resolved: a listed directory's.
+  int holder;
+  if (ReuseResolution(path, rootFd, &holder, entry->name)) {
+    entry->dirFd = holder;
+    entry->isRoot = 0;
+    entry->lentHolder = 1;
+    return 1;
+  }
   SplitPath names;
   if (!SplitComponents(path + 2, &names)) return 0;
   int found = 1;
@@ -76,7 +100,19 @@ int ResolvePath(const char* path, HostEntry* entry) {
     entry->isRoot = 1;
     strcpy(entry->name, ".");
   } else {
-    found = WalkFrom(rootFd, names, nullptr, entry);
+    // A sibling of the path just resolved (the next listed directory in the
+    // same parent) needs only its last name looked up.
+    int sibling = ReuseDirectory(path, names.names, names.count, rootFd, &holder, entry->name);
+    if (sibling > 0) {
+      entry->dirFd = holder;
+      entry->lentHolder = 1;
+    } else if (sibling < 0) {
+      found = 0;
+    } else {
+      WalkTrace trace;
+      found = WalkFrom(rootFd, names, nullptr, entry, &trace);
+      if (found) Keep(path, names, rootFd, &trace, entry);
+    }
   }
   FreeSplitPath(&names);
   return found;
@@ -84,6 +120,8 @@ int ResolvePath(const char* path, HostEntry* entry) {
 
 void ReleaseEntry(HostEntry* entry) {
   if (entry->ownsDirFd) SysClose(entry->dirFd);
+  if (entry->lentHolder) ReturnHolder();
+  entry->lentHolder = 0;
   entry->ownsDirFd = 0;
   entry->dirFd = -1;
 }

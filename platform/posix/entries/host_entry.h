@@ -15,6 +15,7 @@ struct HostEntry {
   int isLastReturned;  // `name` is what that search last returned
   int belowSearch;     // found below a live search: the walk's own path, which
                        // never crosses into another mount
+  int lentHolder;      // dirFd is the kept walk's (last_resolution.h), lent
 };
 
 // Returns 1 and fills `entry` for `path`; 0 when its drive is not mapped or

@@ -77,7 +77,10 @@ int HasDotComponent(const char* text) {
   return 0;
 }
 
-int MatchName(int dirFd, const char* name, char* actual) {
+int MatchName(int dirFd, const char* name, char* actual, unsigned* chosenBy) {
+  unsigned decided = 0;
+  if (chosenBy == nullptr) chosenBy = &decided;
+  *chosenBy = 0;
   if (strlen(name) > static_cast<size_t>(kMaxNameLength)) {
     NoteFailure(ENAMETOOLONG);
     return 0;
@@ -94,6 +97,7 @@ int MatchName(int dirFd, const char* name, char* actual) {
   if (cases == 0) {
     // No letters: case cannot make two names alike.
     strcpy(actual, name);
+    *chosenBy = kChosenByName;
     return 1;
   }
   if (hasLower) {
@@ -104,26 +108,39 @@ int MatchName(int dirFd, const char* name, char* actual) {
       return 1;
     }
   }
-  int count = CountCaseMatches(dirFd, name, actual);
+  int count = CountCaseMatches(dirFd, name, actual, chosenBy);
   if (count < 0) NoteFailure(errno);
   if (count == 0) NoteFailure(ENOENT);
   if (count > 1) NoteFailure(kAmbiguousName);
   return count == 1;
 }
 
+void CloseTrace(WalkTrace* trace) {
+  for (size_t i = 0; i + 1 < trace->count; ++i) SysClose(trace->dirFd[i]);
+  trace->count = 0;
+}
+
 int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
-              int* holderFd, char* leafName) {
+              int* holderFd, char* leafName, WalkTrace* trace) {
+  if (trace != nullptr) trace->count = 0;
+  if (count > kMaxTracedNames) trace = nullptr;
   int fd = baseFd;
   for (size_t i = 0; i < count; ++i) {
     char actual[kMaxNameLength + 1];
+    unsigned chosenBy = 0;
     if (i == 0 && exactFirst != nullptr && strcmp(names[0], exactFirst) == 0) {
       strcpy(actual, exactFirst);
-    } else if (!MatchName(fd, names[i], actual)) {
+    } else if (!MatchName(fd, names[i], actual, &chosenBy)) {
       break;
+    }
+    if (trace != nullptr) {
+      strcpy(trace->actual[i], actual);
+      trace->chosenBy[i] = chosenBy;
     }
     if (i + 1 == count) {
       *holderFd = fd;
       strcpy(leafName, actual);
+      if (trace != nullptr) trace->count = count;
       return 1;
     }
     int next = OpenDirectoryAt(fd, actual);
@@ -133,10 +150,28 @@ int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFir
       SysClose(next);
       next = -1;
     }
-    if (fd != baseFd) SysClose(fd);
+    if (trace == nullptr) {
+      if (fd != baseFd) SysClose(fd);
+    } else if (next >= 0) {
+      struct stat st;
+      if (SysFstat(next, &st) != 0) {
+        NoteFailure(errno);
+        SysClose(next);
+        next = -1;
+      } else {
+        trace->dirFd[i] = next;
+        trace->dev[i] = st.st_dev;
+        trace->ino[i] = st.st_ino;
+        trace->count = i + 2;  // so far: what CloseTrace closes
+      }
+    }
     fd = next;
-    if (fd < 0) return 0;
+    if (fd < 0) break;
   }
-  if (fd != baseFd) SysClose(fd);
+  if (trace != nullptr) {
+    CloseTrace(trace);
+  } else if (fd != baseFd && fd >= 0) {
+    SysClose(fd);
+  }
   return 0;
 }

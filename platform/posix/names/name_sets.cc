@@ -51,7 +51,8 @@ struct Slot {
 const uint32_t kRemoved = UINT32_MAX;
 
 struct NameSet {
-  int wd;  // its watch; 0 (watches count from 1): this set is not kept
+  int wd;           // its watch; 0 (watches count from 1): this set is not kept
+  unsigned serial;  // tells this set from any kept before in the same slot
   dev_t dev;
   ino_t ino;
   unsigned long lastUse;
@@ -67,6 +68,7 @@ NameSet sets[kKeptSets] = {};
 int queueFd = -1;
 int queueRefused = 0;  // no queue can be had: every lookup reads afresh
 unsigned long useClock = 0;
+unsigned lastSerial = 0;
 
 // Names that differ only in ASCII case have the same raised form, so they
 // hash alike: the core's own rule for which bytes are letters decides.
@@ -302,12 +304,15 @@ NameSet* PlaceWatch(int readFd, const struct stat& dir) {
   chosen->dev = dir.st_dev;
   chosen->ino = dir.st_ino;
   chosen->lastUse = ++useClock;
+  chosen->serial = ++lastSerial;
   return chosen;
 }
 
-// The lookup itself: reads the whole directory, counting as it goes, and
-// fills `building` (when not null) with every name it holds.
-int ReadAndCount(int dirFd, const struct stat* dir, const char* name, char* actual) {
+// The lookup itself: reads the whole directory, counting as it goes; when
+// `dir` (its identity) is given, keeps a set of every name it holds where
+// it can, and sets `*kept` to its serial.
+int ReadAndCount(int dirFd, const struct stat* dir, const char* name, char* actual,
+                 unsigned* kept) {
   int fd = NewDescriptor([&] { return SysOpenat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return -1;
   NameSet* building = dir != nullptr ? PlaceWatch(fd, *dir) : nullptr;
@@ -338,20 +343,34 @@ int ReadAndCount(int dirFd, const struct stat* dir, const char* name, char* actu
     errno = error;
     return -1;
   }
+  // Events that came during the read may drop the new set already.
+  ReadQueue();
+  if (building != nullptr && building->wd != 0) *kept = building->serial;
   return count;
 }
 
 }  // namespace
 
-int CountCaseMatches(int dirFd, const char* name, char* actual) {
+int CountCaseMatches(int dirFd, const char* name, char* actual, unsigned* kept) {
+  *kept = 0;
   struct stat dir;
-  if (SysFstat(dirFd, &dir) != 0) return ReadAndCount(dirFd, nullptr, name, actual);
+  if (SysFstat(dirFd, &dir) != 0) return ReadAndCount(dirFd, nullptr, name, actual, nullptr);
   ReadQueue();
   for (NameSet& set : sets) {
     if (set.wd != 0 && set.dev == dir.st_dev && set.ino == dir.st_ino) {
       set.lastUse = ++useClock;
+      *kept = set.serial;
       return CountInSet(set, name, actual);
     }
   }
-  return ReadAndCount(dirFd, &dir, name, actual);
+  return ReadAndCount(dirFd, &dir, name, actual, kept);
+}
+
+void RefreshNameSets() { ReadQueue(); }
+
+int NameSetKept(unsigned kept) {
+  for (const NameSet& set : sets) {
+    if (set.wd != 0 && set.serial == kept) return 1;
+  }
+  return 0;
 }

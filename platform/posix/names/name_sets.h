@@ -7,6 +7,15 @@
 // Returns how many entries of the directory `dirFd` equal `name` ignoring
 // ASCII case, with the first copied into `actual` (kMaxNameLength + 1
 // bytes); -1, errno set, when the directory cannot be read to its end.
-int CountCaseMatches(int dirFd, const char* name, char* actual);
+// `*kept` is the serial of the kept set that answered, or 0 when none is
+// kept for the directory.
+int CountCaseMatches(int dirFd, const char* name, char* actual, unsigned* kept);
+
+// Reads what the kernel queued since, so that NameSetKept answers for now.
+void RefreshNameSets();
+
+// Returns nonzero when the set of serial `kept` is still kept: no entry
+// came to its directory since it answered.
+int NameSetKept(unsigned kept);
 
 #endif  // ZORV_PLATFORM_POSIX_NAMES_NAME_SETS_H_
