@@ -8,6 +8,7 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
 #include "platform/posix/console/console_stream.h"
+#include "platform/posix/console/console_text.h"
 #include "platform/posix/console/shown_path.h"
 
 static const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
@@ -32,9 +33,12 @@ static int IsCp932Lead(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// Receives converted bytes.
+typedef void (*ConvertedBytes)(void* context, const char* bytes, size_t length);
+
 // Converts a whole message at once, so a double-byte character is never cut
 // in two. A character the locale cannot show becomes "?".
-static void WriteConverted(int stream, iconv_t cd, const char* text) {
+static void Convert(iconv_t cd, const char* text, ConvertedBytes put, void* context) {
   char* in = const_cast<char*>(text);
   size_t inLeft = strlen(text);
   char buffer[512];
@@ -42,19 +46,42 @@ static void WriteConverted(int stream, iconv_t cd, const char* text) {
     char* out = buffer;
     size_t outLeft = sizeof buffer;
     size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-    ConsoleAppend(stream, buffer, sizeof buffer - outLeft);
+    put(context, buffer, sizeof buffer - outLeft);
     if (result != static_cast<size_t>(-1) || errno == E2BIG) continue;
     // EILSEQ or EINVAL: an unmappable or truncated character.
     size_t skip = IsCp932Lead(static_cast<unsigned char>(*in)) && inLeft > 1 ? 2 : 1;
     in += skip;
     inLeft -= skip;
-    ConsoleAppend(stream, "?", 1);
+    put(context, "?", 1);
   }
   // Back to the initial shift state, so each message stands alone.
   char* out = buffer;
   size_t outLeft = sizeof buffer;
   iconv(cd, nullptr, nullptr, &out, &outLeft);
-  ConsoleAppend(stream, buffer, sizeof buffer - outLeft);
+  put(context, buffer, sizeof buffer - outLeft);
+}
+
+static void AppendToStream(void* stream, const char* bytes, size_t length) {
+  ConsoleAppend(*static_cast<int*>(stream), bytes, length);
+}
+
+namespace {
+
+struct FixedBuffer {
+  char* bytes;
+  size_t room;
+  size_t length;
+};
+
+}  // namespace
+
+// Keeps what fits; the rest is dropped.
+static void AppendToBuffer(void* buffer, const char* bytes, size_t length) {
+  FixedBuffer* to = static_cast<FixedBuffer*>(buffer);
+  size_t room = to->room - to->length;
+  size_t kept = length < room ? length : room;
+  memcpy(to->bytes + to->length, bytes, kept);
+  to->length += kept;
 }
 
 void WriteText(int stream, const char* text) {
@@ -62,9 +89,20 @@ void WriteText(int stream, const char* text) {
   if (cd == kNoConverter) {
     ConsoleAppend(stream, text, strlen(text));
   } else {
-    WriteConverted(stream, cd, text);
+    Convert(cd, text, AppendToStream, &stream);
   }
   ConsoleEndMessage(stream);
+}
+
+size_t TextInConsoleCharset(const char* text, char* out, size_t room) {
+  FixedBuffer buffer = {out, room, 0};
+  iconv_t cd = Converter();
+  if (cd == kNoConverter) {
+    AppendToBuffer(&buffer, text, strlen(text));
+  } else {
+    Convert(cd, text, AppendToBuffer, &buffer);
+  }
+  return buffer.length;
 }
 
 void WritePath(int stream, const char* path) {

@@ -9,6 +9,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/console/host_report.h"
+#include "platform/posix/console/progress_line.h"
 #include "platform/posix/console/terminal.h"
 
 namespace {
@@ -33,6 +34,7 @@ static int oneTerminal = 0;
 static char lastShown = '\n';
 
 static void FlushAtExit() {
+  ProgressErase();
   ConsoleFlush();
   // A message lost on standard output fails the run. Returning from main
   // leaves no other way to say so than ending here; the status it ended
@@ -66,9 +68,7 @@ static OutputStream* StreamFor(int stream) {
   return nullptr;
 }
 
-// Writes all `length` bytes despite short writes and interrupted calls.
-// Returns 0, or the errno of a real failure (a closed pipe, a full disk).
-static int WriteAll(int fd, const char* bytes, size_t length) {
+int ConsoleWriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
     ssize_t written = write(fd, bytes, length);
     if (written > 0) {
@@ -92,8 +92,11 @@ static void FlushStream(OutputStream* out) {
   size_t length = out->length;
   out->length = 0;
   if (length == 0 || out->failed) return;
-  int error = WriteAll(out->fd, out->buffer, length);
   int isStdout = out == &streams[0];
+  // The status line shares the terminal: it goes before anything else
+  // comes, so it never mixes with a message.
+  if (!isStdout || oneTerminal) ProgressErase();
+  int error = ConsoleWriteAll(out->fd, out->buffer, length);
   if (error == 0) {
     if (isStdout || oneTerminal) lastShown = out->buffer[length - 1];
     return;
@@ -148,3 +151,8 @@ void ConsoleEndLine() {
 }
 
 int ConsoleOutputFailed() { return streams[0].failed; }
+
+int ConsoleMidLine() {
+  InitStreams();
+  return oneTerminal && lastShown != '\n';
+}

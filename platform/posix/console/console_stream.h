@@ -28,4 +28,14 @@ void ConsoleEndLine();
 // was then said on standard error, and nothing more goes to standard output.
 int ConsoleOutputFailed();
 
+// Returns nonzero when standard output is the terminal standard error is
+// and what it shows last ends mid-line, where a line drawn over the
+// current one would hide part of a message.
+int ConsoleMidLine();
+
+// Writes all `length` bytes to `fd` despite short writes and interrupted
+// calls. Returns 0, or the errno of a real failure (a closed pipe, a full
+// disk). Async-signal-safe.
+int ConsoleWriteAll(int fd, const char* bytes, size_t length);
+
 #endif  // ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_STREAM_H_

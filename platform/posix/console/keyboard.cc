@@ -15,6 +15,7 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
 #include "platform/posix/console/console_stream.h"
+#include "platform/posix/console/progress_line.h"
 #include "platform/posix/console/terminal.h"
 
 // What a question read at the end of input gets: the DOS end-of-file mark,
@@ -177,6 +178,8 @@ int KeyWaiting() {
   // The walk polls before its first entry, so single-key mode is on before
   // anything is deleted.
   TerminalInit();
+  // The status line is drawn from here whatever standard input is.
+  ProgressTick();
   if (!InputIsTerminal()) return 0;
   if (pendingStart < pendingEnd) return 1;
   if (endOfInput || AskedJustNow()) return 0;
@@ -187,7 +190,10 @@ int ReadKey() {
   TerminalInit();
   lastReadEnded = 0;
   // The question must be on screen (or in the pipe) before zorv waits.
-  if (pendingStart == pendingEnd) ConsoleFlush();
+  if (pendingStart == pendingEnd) {
+    ConsoleFlush();
+    ProgressBeforeWait();
+  }
   int first = PeekByte(kWaitForever);
   if (first < 0) {
     lastReadEnded = 1;

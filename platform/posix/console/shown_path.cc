@@ -12,28 +12,64 @@
 
 namespace {
 
-void AppendReplacement(int stream) { ConsoleAppend(stream, "?", 1); }
+// Where the shown characters go, one at a time.
+struct Sink {
+  ShownCharacter put;
+  void* context;
+};
+
+void Put(const Sink& sink, const char* bytes, size_t length, int columns) {
+  sink.put(sink.context, bytes, length, columns);
+}
+
+void AppendReplacement(const Sink& sink) { Put(sink, "?", 1, 1); }
 
 // Queues the visible form of the control character `code`.
-void AppendControl(int stream, uint32_t code) {
+void AppendControl(const Sink& sink, uint32_t code) {
   if ((code < 0x20 && code != 0x1C) || code == 0x7F) {
     char caret[2] = {'^', static_cast<char>(code == 0x7F ? '?' : code + 0x40)};
-    ConsoleAppend(stream, caret, sizeof caret);
+    Put(sink, caret, sizeof caret, 2);
   } else {
-    AppendReplacement(stream);
+    AppendReplacement(sink);
   }
+}
+
+// The East Asian wide and fullwidth blocks, for a code point the locale
+// cannot measure (a plain ASCII locale shows UTF-8 too).
+int IsWideCode(uint32_t code) {
+  static const uint32_t kWide[][2] = {
+      {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF}, {0x3400, 0x4DBF},
+      {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+      {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
+      {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+  };
+  for (const auto& range : kWide) {
+    if (code >= range[0] && code <= range[1]) return 1;
+  }
+  return 0;
+}
+
+// Returns the columns a terminal gives the character `code`: the locale's
+// own measure where it has one.
+int ColumnsOf(uint32_t code, int askLocale) {
+  if (askLocale) {
+    int columns = wcwidth(static_cast<wchar_t>(code));
+    if (columns >= 0) return columns;
+  }
+  return IsWideCode(code) ? 2 : 1;
 }
 
 int IsAsciiControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // A byte that is no character of the locale: 80h to 9Fh would be a C1
 // control to a terminal in an 8-bit mode; any other passes.
-void AppendStrayByte(int stream, const char* at) {
+void AppendStrayByte(const Sink& sink, const char* at) {
   unsigned char byte = static_cast<unsigned char>(*at);
   if (IsAsciiControl(byte) || (byte >= 0x80 && byte <= 0x9F)) {
-    AppendControl(stream, byte);
+    AppendControl(sink, byte);
   } else {
-    ConsoleAppend(stream, at, 1);
+    // A terminal shows a byte it cannot read as one replacement mark.
+    Put(sink, at, 1, 1);
   }
 }
 
@@ -71,22 +107,22 @@ size_t DecodeUtf8(const unsigned char* at, uint32_t* code) {
 }
 
 // UTF-8, which the console also assumes when the locale is plain ASCII.
-void AppendUtf8(int stream, const char* path, int askLocale) {
+void AppendUtf8(const Sink& sink, const char* path, int askLocale) {
   const unsigned char* at = reinterpret_cast<const unsigned char*>(path);
   while (*at != '\0') {
     uint32_t code;
     size_t length = DecodeUtf8(at, &code);
     if (length == 0) {
-      AppendStrayByte(stream, reinterpret_cast<const char*>(at));
+      AppendStrayByte(sink, reinterpret_cast<const char*>(at));
       ++at;
       continue;
     }
     int control = code < 0x20 || (code >= 0x7F && code <= 0x9F) ||
                   (askLocale && iswcntrl(static_cast<wint_t>(code)));
     if (control) {
-      AppendControl(stream, code);
+      AppendControl(sink, code);
     } else {
-      ConsoleAppend(stream, reinterpret_cast<const char*>(at), length);
+      Put(sink, reinterpret_cast<const char*>(at), length, ColumnsOf(code, askLocale));
     }
     at += length;
   }
@@ -94,27 +130,28 @@ void AppendUtf8(int stream, const char* path, int askLocale) {
 
 // Shift-JIS: a lead byte with a real second byte is one character, and
 // none of those is a control; a lone lead byte would swallow the byte
-// after it on screen, so it is shown as "?".
-void AppendShiftJis(int stream, const char* path) {
+// after it on screen, so it is shown as "?". A double-byte character
+// takes two columns, a single byte (half-width katakana too) one.
+void AppendShiftJis(const Sink& sink, const char* path) {
   for (const char* at = path; *at != '\0';) {
     int length = MeasureChar(at);
     unsigned char byte = static_cast<unsigned char>(*at);
     if (length >= 2) {
-      ConsoleAppend(stream, at, static_cast<size_t>(length));
+      Put(sink, at, static_cast<size_t>(length), 2);
     } else if (length != 1) {
-      AppendReplacement(stream);
+      AppendReplacement(sink);
       length = 1;
     } else if (IsAsciiControl(byte)) {
-      AppendControl(stream, byte);
+      AppendControl(sink, byte);
     } else {
-      ConsoleAppend(stream, at, 1);
+      Put(sink, at, 1, 1);
     }
     at += length;
   }
 }
 
 // Any other locale: its own idea of characters and of control characters.
-void AppendByLocale(int stream, const char* path) {
+void AppendByLocale(const Sink& sink, const char* path) {
   mbstate_t state;
   memset(&state, 0, sizeof state);
   const char* at = path;
@@ -125,28 +162,36 @@ void AppendByLocale(int stream, const char* path) {
     if (length == 0 || length > left) {
       // Not a character here (or an impossible NUL): one byte on its own.
       memset(&state, 0, sizeof state);
-      AppendStrayByte(stream, at);
+      AppendStrayByte(sink, at);
       length = 1;
     } else if (iswcntrl(static_cast<wint_t>(wide))) {
-      AppendControl(stream, static_cast<uint32_t>(wide));
+      AppendControl(sink, static_cast<uint32_t>(wide));
     } else {
-      ConsoleAppend(stream, at, length);
+      int columns = wcwidth(wide);
+      Put(sink, at, length, columns < 0 ? 1 : columns);
     }
     at += length;
     left -= length;
   }
 }
 
+void AppendToStream(void* stream, const char* bytes, size_t length, int) {
+  ConsoleAppend(*static_cast<int*>(stream), bytes, length);
+}
+
 }  // namespace
 
-void AppendShownPath(int stream, const char* path) {
+void ShowPath(const char* path, ShownCharacter put, void* context) {
+  Sink sink = {put, context};
   if (LocaleIsShiftJis()) {
-    AppendShiftJis(stream, path);
+    AppendShiftJis(sink, path);
   } else if (strcmp(ConsoleCharset(), "UTF-8") == 0) {
     // Plain ASCII locales get UTF-8 too; only a real UTF-8 locale knows
-    // the control characters beyond C0 and C1.
-    AppendUtf8(stream, path, LocaleIsUtf8());
+    // the control characters beyond C0 and C1, and the columns.
+    AppendUtf8(sink, path, LocaleIsUtf8());
   } else {
-    AppendByLocale(stream, path);
+    AppendByLocale(sink, path);
   }
 }
+
+void AppendShownPath(int stream, const char* path) { ShowPath(path, AppendToStream, &stream); }

@@ -8,8 +8,17 @@
 #ifndef ZORV_PLATFORM_POSIX_CONSOLE_SHOWN_PATH_H_
 #define ZORV_PLATFORM_POSIX_CONSOLE_SHOWN_PATH_H_
 
+#include <stddef.h>
+
 // Queues `path` on `stream` with every control character made visible.
 // Other bytes pass as they are: paths are never converted.
 void AppendShownPath(int stream, const char* path);
+
+// Receives one character of a shown path: its bytes and the columns a
+// terminal gives it (0 for a mark that joins the character before it).
+typedef void (*ShownCharacter)(void* context, const char* bytes, size_t length, int columns);
+
+// Hands the shown form of `path` to `put`, one character at a time.
+void ShowPath(const char* path, ShownCharacter put, void* context);
 
 #endif  // ZORV_PLATFORM_POSIX_CONSOLE_SHOWN_PATH_H_

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/console/progress_line.h"
+
 // Signals whose default action ends the program (SIGKILL cannot be caught):
 // each restores the terminal and then ends zorv with the same signal, so
 // its caller sees how it ended. The real-time signals join them at run time.
@@ -27,6 +29,7 @@ static struct termios saved;
 static volatile sig_atomic_t haveSaved = 0;
 static volatile sig_atomic_t keyModeOn = 0;
 static int initialised = 0;
+static int handlersInstalled = 0;
 // The ending signals, Ctrl-Z's and SIGCONT: every signal whose handler
 // changes the terminal. Filled before any handler is installed.
 static sigset_t terminalSignals;
@@ -105,6 +108,7 @@ static void ResetToDefault(int signal) {
 
 static void DieOfSignal(int signal) {
   TerminalRestore();
+  ProgressEraseInHandler();
   ResetToDefault(signal);
   // Blocked while this handler runs: the default action strikes as soon as
   // the handler returns (a fault's instruction is not run again before).
@@ -114,6 +118,8 @@ static void DieOfSignal(int signal) {
 static void StopOnSignal(int) {
   int savedErrno = errno;
   TerminalRestore();
+  // The shell writes its notice where the cursor is.
+  ProgressEraseInHandler();
   ResetToDefault(SIGTSTP);
   raise(SIGTSTP);
   sigset_t stop;
@@ -152,10 +158,9 @@ static void ProvideAlternateStack() {
   sigaltstack(&own, nullptr);
 }
 
-void TerminalInit() {
-  if (initialised) return;
-  initialised = 1;
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+static void InstallHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = 1;
   sigemptyset(&terminalSignals);
   for (int ending : kEndingSignals) sigaddset(&terminalSignals, ending);
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
@@ -163,8 +168,6 @@ void TerminalInit() {
   }
   sigaddset(&terminalSignals, SIGTSTP);
   sigaddset(&terminalSignals, SIGCONT);
-  haveSaved = 1;
-  atexit(RestoreAtExit);
   ProvideAlternateStack();
   for (int ending : kEndingSignals) InstallUnlessIgnored(ending, DieOfSignal);
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
@@ -172,5 +175,16 @@ void TerminalInit() {
   }
   InstallUnlessIgnored(SIGTSTP, StopOnSignal);
   InstallHandler(SIGCONT, ContinueOnSignal);
+}
+
+void TerminalInit() {
+  if (initialised) return;
+  initialised = 1;
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  haveSaved = 1;
+  atexit(RestoreAtExit);
+  InstallHandlers();
   EnterKeyMode();
 }
+
+void TerminalWatchSignals() { InstallHandlers(); }

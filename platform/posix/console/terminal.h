@@ -10,6 +10,11 @@
 // enters single-key mode. Does nothing otherwise or later.
 void TerminalInit();
 
+// Installs the handlers of every ending signal and of a stop, which also
+// erase the status line, when TerminalInit has not: the line is drawn
+// whatever standard input is. Does nothing the second time.
+void TerminalWatchSignals();
+
 // Puts the saved settings back if single-key mode is on. Safe to call more
 // than once and from a signal handler.
 void TerminalRestore();

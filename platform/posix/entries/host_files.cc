@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos_services.h"
+#include "platform/posix/console/progress.h"
 #include "platform/posix/entries/attribute_views.h"
 #include "platform/posix/entries/host_attributes.h"
 #include "platform/posix/entries/host_entry.h"
@@ -113,6 +114,7 @@ int DeleteFile(const char* path) {
       failed = 1;
       gone = NoteErrnoIsGone();
     }
+    if (!failed) NoteEntryGone();
     if (!failed || gone) ForgetGoneEntry(entry);
     ForgetCachedMode(&entry);
   }
@@ -155,6 +157,7 @@ int RemoveDirectory(const char* path) {
   } else {
     failed = 0;
   }
+  if (!failed) NoteEntryGone();
   if (!failed || gone) ForgetGoneEntry(entry);
   ReleaseEntry(&entry);
   return failed && !gone;

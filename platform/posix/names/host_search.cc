@@ -11,6 +11,7 @@
 
 #include "platform/characters.h"
 #include "platform/dos_services.h"
+#include "platform/posix/console/progress.h"
 #include "platform/posix/entries/attribute_views.h"
 #include "platform/posix/entries/host_attributes.h"
 #include "platform/posix/entries/host_entry.h"
@@ -285,6 +286,8 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   // As on DOS, a spec ending in a backslash has no name part and matches
   // nothing.
   if (pattern[0] == '\0') return kNoMoreFiles;
+
+  NoteDirectoryEntered(spec, dirLength);
 
   Search* search = AddSearch(spec, dirLength, from > 2 ? from : 0);
   HostEntry entry;

@@ -1,0 +1,172 @@
+// The status line's life: whether it shows at all, when it is drawn and
+// erased. Drawing happens on the main thread only, from the walk's poll;
+// the count may grow on any thread.
+#include "platform/posix/console/progress_line.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/dos_services.h"
+#include "platform/posix/console/console_stream.h"
+#include "platform/posix/console/progress.h"
+#include "platform/posix/console/progress_text.h"
+#include "platform/posix/console/terminal.h"
+#include "platform/posix/grow_array.h"
+
+// How often a shown line is redrawn.
+static const long kRefreshMs = 250;
+// Polls between two looks at the clock: an entry takes microseconds at
+// least, so the line still refreshes on time.
+static const unsigned kTicksPerClock = 16;
+// The width a terminal that does not tell its own is taken to have.
+static const int kDefaultColumns = 80;
+static const char kErase[] = "\r\033[K";
+
+namespace {
+
+enum State { kUndecided, kOff, kOn };
+
+}  // namespace
+
+static std::atomic<unsigned long> entriesGone(0);
+static State state = kUndecided;
+static volatile sig_atomic_t shown = 0;
+static long delayMs = kDefaultProgressDelayMs;
+static int due = 0;             // the delay has passed
+static int drawAtNextTick = 0;  // the first draw, when there is no delay
+static struct timespec started;
+static struct timespec lastDraw;
+static unsigned ticksLeft = 0;  // before the clock is read again
+static char* directory = nullptr;
+static size_t directoryCapacity = 0;
+static int haveDirectory = 0;
+static LineText line = {nullptr, 0, 0};
+
+long ProgressDelayMs(const char* setting) {
+  if (setting == nullptr || setting[0] == '\0') return kDefaultProgressDelayMs;
+  long value = 0;
+  for (const char* at = setting; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9') return kDefaultProgressDelayMs;
+    int digit = *at - '0';
+    value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
+  }
+  return value;
+}
+
+static long MsBetween(const struct timespec& from, const struct timespec& to) {
+  return (to.tv_sec - from.tv_sec) * 1000 + (to.tv_nsec - from.tv_nsec) / 1000000;
+}
+
+// Returns nonzero when the line is to be shown in this run; decides it on
+// the first call: standard error must be a terminal that can erase a line.
+static int Decide() {
+  if (state != kUndecided) return state == kOn;
+  state = kOff;
+  const char* term = getenv("TERM");
+  if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) return 0;
+  if (!isatty(kStderr)) return 0;
+  if (clock_gettime(CLOCK_MONOTONIC, &started) != 0) return 0;
+  delayMs = ProgressDelayMs(getenv("ZORV_PROGRESS_DELAY"));
+  due = delayMs == 0;
+  drawAtNextTick = due;
+  state = kOn;
+  TerminalWatchSignals();
+  return 1;
+}
+
+void NoteEntryGone() { entriesGone.fetch_add(1, std::memory_order_relaxed); }
+
+void NoteDirectoryEntered(const char* dir, size_t length) {
+  if (state == kOff || !Decide()) return;
+  char* block = static_cast<char*>(GrowArray(directory, &directoryCapacity, length + 1, 256, 1));
+  // Short of memory the line names the directory before.
+  if (block == nullptr) return;
+  directory = block;
+  memcpy(directory, dir, length);
+  directory[length] = '\0';
+  haveDirectory = 1;
+}
+
+// Returns the width of the terminal on standard error, asked at each draw:
+// it may be resized at any time.
+static int TerminalColumns() {
+  struct winsize size;
+  if (ioctl(kStderr, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultColumns;
+  return size.ws_col;
+}
+
+static void Draw() {
+  drawAtNextTick = 0;
+  clock_gettime(CLOCK_MONOTONIC, &lastDraw);
+  // Drawn over a message that ends mid-line, it would hide that message.
+  // (Asking also arranges the flush at exit, which erases the line.)
+  if (ConsoleMidLine()) return;
+  line.length = 0;
+  int composed = AppendLineText(&line, "\r", 1) == 0 &&
+                 ComposeProgressLine(entriesGone.load(std::memory_order_relaxed), directory,
+                                     TerminalColumns(), &line) &&
+                 AppendLineText(&line, kErase + 1, strlen(kErase + 1)) == 0;
+  // A terminal made too narrow for it keeps no old line either.
+  if (!composed) {
+    ProgressErase();
+    return;
+  }
+  // Shown before it is written: a signal that comes during the write
+  // erases what part of it is on screen.
+  shown = 1;
+  if (ConsoleWriteAll(kStderr, line.bytes, line.length) != 0) {
+    // A terminal that hung up shows nothing more.
+    shown = 0;
+    state = kOff;
+  }
+}
+
+void ProgressTick() {
+  if (state == kOff) return;
+  if (!Decide() || !haveDirectory) return;
+  if (!drawAtNextTick) {
+    if (ticksLeft > 0) {
+      --ticksLeft;
+      return;
+    }
+    ticksLeft = kTicksPerClock - 1;
+    struct timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return;
+    if (!due) {
+      if (MsBetween(started, now) < delayMs) return;
+      due = 1;
+    } else if (MsBetween(lastDraw, now) < kRefreshMs) {
+      return;
+    }
+  }
+  Draw();
+}
+
+void ProgressBeforeWait() {
+  if (state != kOn || !haveDirectory) return;
+  if (!due) {
+    struct timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0 || MsBetween(started, now) < delayMs) return;
+    due = 1;
+  }
+  Draw();
+}
+
+void ProgressErase() {
+  if (!shown) return;
+  ConsoleWriteAll(kStderr, kErase, strlen(kErase));
+  shown = 0;
+}
+
+void ProgressEraseInHandler() {
+  // `shown` stays: after a stop, a write the signal cut short may go on,
+  // and the next erase takes it away too.
+  if (shown) ConsoleWriteAll(kStderr, kErase, sizeof kErase - 1);
+}
