@@ -69,9 +69,9 @@ while True:
 
 def zorv_env():
     """The test's environment without any drive mapping or locale, text in
-    UTF-8."""
+    UTF-8, and without TERM: no status line mixes with what a test reads."""
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("ZORV_DRIVE_", "LC_", "LANG", "LOCPATH"))}
+           if not k.startswith(("ZORV_DRIVE_", "LC_", "LANG", "LOCPATH", "TERM"))}
     env["LC_ALL"] = "C.UTF-8"
     return env
 

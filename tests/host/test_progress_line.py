@@ -1,0 +1,361 @@
+"""The status line on standard error: while a run goes on, a terminal there
+shows how many entries are gone and the directory being emptied, fitted to
+its width; it is erased before anything else is written, at the end and on
+an ending signal, so the screen is left as it would be without it.
+
+Every run here has no delay (ZORV_PROGRESS_DELAY=0): the line is drawn at
+the walk's first poll in a directory, and again just before zorv waits for
+the answer to a question, so what it shows then is known."""
+
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import termios
+import fcntl
+import unicodedata
+import unittest
+
+import test_terminal
+from host_fixture import shift_jis_locale
+from test_terminal import PROMPT_END, TerminalRun
+
+ZORV = os.environ.get("ZORV_BINARY", "")
+DEADLINE = 30  # seconds to wait for any one thing zorv should do
+
+WORDS = " 件削除 "
+SHOWN = {"TERM": "xterm", "ZORV_PROGRESS_DELAY": "0"}
+# The status lines drawn, in the order they came: each begins with a
+# carriage return and ends by erasing the rest of the line.
+DRAWN = re.compile("\r(zorv: [^\r\n\x1b]*)\x1b\\[K")
+FILES = 30  # in C:\A, which goes whole before the question in the next directory
+
+
+def columns_of(text):
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+class Screen:
+    """What a terminal `columns` wide shows after `output`, in the locale's
+    `codec`. Printable text, CR, LF, the bell and erase-to-end-of-line are
+    all zorv may send; anything else fails the test."""
+
+    def __init__(self, output, codec="utf-8", columns=80):
+        self.rows = [[]]
+        self.wrapped = False
+        text = output.decode(codec)
+        row = column = 0
+        at = 0
+        while at < len(text):
+            if text.startswith("\x1b[K", at):
+                del self.rows[row][column:]
+                at += 3
+                continue
+            char = text[at]
+            at += 1
+            if char == "\r":
+                column = 0
+            elif char == "\n":
+                row += 1
+            elif char == "\a":
+                continue
+            elif unicodedata.category(char).startswith("C"):
+                raise AssertionError("control character %r sent in %r" % (char, text))
+            else:
+                width = columns_of(char)
+                if column + width > columns:
+                    self.wrapped = True
+                    row += 1
+                    column = 0
+                while len(self.rows) <= row:
+                    self.rows.append([])
+                cells = self.rows[row]
+                cells.extend(" " * (column + width - len(cells)))
+                cells[column:column + width] = [char] + [""] * (width - 1)
+                column += width
+            while len(self.rows) <= row:
+                self.rows.append([])
+
+    def text(self):
+        return "\n".join("".join(cells).rstrip() for cells in self.rows).rstrip("\n")
+
+
+def environment(settings):
+    """The tests' environment (no TERM, no locale, no drives) with
+    `settings`; a setting of None is left out."""
+    env = test_terminal.zorv_env()
+    env.update(settings)
+    return {k: v for k, v in env.items() if v is not None}
+
+
+class RedirectedRun:
+    """zorv with its keys from a pipe, and each of standard output and
+    standard error on one pseudo-terminal `columns` wide or in a file."""
+
+    def __init__(self, args, cwd, settings, stdout_on_terminal, stderr_on_terminal, columns=80):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        self.output = b""
+        self.stdout_file = tempfile.TemporaryFile()
+        self.stderr_file = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(
+            [ZORV, *args], stdin=subprocess.PIPE,
+            stdout=slave if stdout_on_terminal else self.stdout_file,
+            stderr=slave if stderr_on_terminal else self.stderr_file,
+            cwd=cwd, env=environment(settings))
+        os.close(slave)
+
+    def pump(self, timeout):
+        """Adds what the terminal shows within `timeout` seconds; returns
+        False once nothing more can come."""
+        if not select.select([self.master], [], [], timeout)[0]:
+            return True
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:  # every end of the terminal's other side is closed
+            return False
+        self.output += chunk
+        return bool(chunk)
+
+    def wait_for_question(self, codec="utf-8"):
+        """Waits until zorv asked a question on standard output, a file, in
+        the locale's `codec`, and sleeps waiting for its answer; then takes
+        what the terminal shows."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            self.stdout_file.seek(0)
+            if PROMPT_END.encode(codec) in self.stdout_file.read():
+                break
+            if time.monotonic() > end or self.process.poll() is not None:
+                raise AssertionError("no question; terminal: %r" % self.output)
+            self.pump(0.05)
+        test_terminal.TerminalTest.wait_until_asleep(self.process.pid)
+        while select.select([self.master], [], [], 0.2)[0] and self.pump(0):
+            pass
+
+    def finish(self, answer=None, sig=None):
+        """Answers the question or sends `sig`, and waits for zorv's end.
+        Returns its exit status, or minus the signal."""
+        if sig is not None:
+            os.kill(self.process.pid, sig)
+        else:
+            self.process.stdin.write(answer)
+        self.process.stdin.close()
+        status = self.process.wait(DEADLINE)
+        while self.pump(0.2):
+            pass
+        return status
+
+    def file_of(self, stream):
+        stream.seek(0)
+        return stream.read()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(DEADLINE)
+        if not self.process.stdin.closed:
+            self.process.stdin.close()
+        os.close(self.master)
+        self.stdout_file.close()
+        self.stderr_file.close()
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class ProgressLineTest(unittest.TestCase):
+    def setUp(self):
+        self.drive_c = tempfile.mkdtemp(prefix="zorv-progress-")
+        self.addCleanup(self.remove_drive)
+
+    def remove_drive(self):
+        for top, _, files in os.walk(self.drive_c):
+            for name in files:
+                os.chmod(os.path.join(top, name), 0o644)
+        shutil.rmtree(self.drive_c)
+
+    def make_tree(self, question_dir=b"B"):
+        """C:\\A with FILES files, and one read-only file in `question_dir`
+        (bytes, below C:), whose question stops the run once C:\\A is gone.
+        Returns the path of that file."""
+        for number in range(FILES):
+            os.makedirs(os.path.join(self.drive_c, "A"), exist_ok=True)
+            open(os.path.join(self.drive_c, "A", "f%02d" % number), "w").close()
+        folder = os.path.join(os.fsencode(self.drive_c), question_dir)
+        os.makedirs(folder, exist_ok=True)
+        target = os.path.join(folder, b"ro.txt")
+        with open(target, "w") as f:
+            f.write("x")
+        os.chmod(target, 0o444)
+        return target
+
+    def redirected(self, args, settings, stdout_on_terminal=False, stderr_on_terminal=True,
+                   columns=80):
+        run = RedirectedRun(args, self.drive_c, settings, stdout_on_terminal, stderr_on_terminal,
+                            columns)
+        self.addCleanup(run.close)
+        return run
+
+    def test_the_line_shows_while_zorv_waits_and_goes_however_it_ends(self):
+        # Standard output is a file, so the question leaves the line on
+        # screen: it tells the count and the directory zorv waits in. Every
+        # way out takes it away: the screen ends as it does where no line is
+        # drawn (with the report of a question left unanswered, if any).
+        shown = "zorv: %d 件削除 C:\\B" % (FILES + 1)  # C:\A's files and C:\A
+        cases = [("answered", b"y", None, 0), ("no answer", b"", None, 1),
+                 ("SIGTERM", None, signal.SIGTERM, -signal.SIGTERM),
+                 ("SIGINT", None, signal.SIGINT, -signal.SIGINT),
+                 ("SIGHUP", None, signal.SIGHUP, -signal.SIGHUP)]
+        for name, answer, sig, status in cases:
+            with self.subTest(end=name):
+                screens = []
+                for settings in [SHOWN, {}]:
+                    target = self.make_tree()
+                    run = self.redirected(["c:\\A", "c:\\B"], settings)
+                    run.wait_for_question()
+                    self.assertEqual(Screen(run.output).text(), shown if settings else "",
+                                     run.output)
+                    self.assertEqual(run.finish(answer, sig), status, run.output)
+                    screens.append(Screen(run.output).text())
+                    self.assertEqual(os.path.exists(target), answer != b"y")
+                    if os.path.exists(target):
+                        os.chmod(target, 0o644)
+                        shutil.rmtree(os.path.dirname(target))
+                self.assertEqual(screens[0], screens[1])
+                self.assertEqual(screens[0] != "", answer == b"", screens[0])
+
+    def test_a_question_on_the_same_terminal_finds_the_screen_as_it_was(self):
+        # Standard input, output and error are one terminal. The line is
+        # drawn from the first directory on, and erased before the question:
+        # the screen ends as it does where no line is drawn, and no line is
+        # drawn over the question's line once it is asked.
+        screens = {}
+        for term in ["xterm", None]:
+            target = self.make_tree()
+            run = TerminalRun(["c:\\A", "c:\\B"], self.drive_c,
+                              env={**SHOWN, "TERM": term} if term else {})
+            self.addCleanup(run.close)
+            run.wait_for(PROMPT_END)
+            run.type("y")
+            self.assertEqual(run.finish(), 0, run.screen())
+            self.assertFalse(os.path.exists(target))
+            text = run.output.decode()
+            drawn = DRAWN.findall(text)
+            if term:
+                self.assertTrue(drawn, text)
+                for line in drawn:
+                    self.assertRegex(line, r"^zorv: \d+ 件削除 C:\\[AB]$")
+                    self.assertLessEqual(int(line.split()[1]), FILES + 1)
+                self.assertLess(text.index(WORDS), text.index(PROMPT_END))
+                self.assertNotIn(WORDS, text[text.index(PROMPT_END):])
+            else:
+                self.assertEqual(drawn, [])
+                self.assertNotIn(WORDS, text)
+            screens[term] = Screen(run.output).text()
+        self.assertTrue(screens[None].endswith(PROMPT_END + "y"), screens[None])
+        self.assertEqual(screens["xterm"], screens[None])
+
+    def test_no_line_where_it_cannot_be_erased_or_is_not_due(self):
+        # Standard error a file (standard output the terminal), or a terminal
+        # that cannot erase a line, or a delay that has not passed.
+        cases = [
+            ("standard error a file", SHOWN, True, False),
+            ("TERM unset", {**SHOWN, "TERM": None}, False, True),
+            ("TERM empty", {**SHOWN, "TERM": ""}, False, True),
+            ("TERM dumb", {**SHOWN, "TERM": "dumb"}, False, True),
+            ("long delay", {**SHOWN, "ZORV_PROGRESS_DELAY": "999999999"}, False, True),
+        ]
+        for name, settings, stdout_on_terminal, stderr_on_terminal in cases:
+            with self.subTest(case=name):
+                self.make_tree()
+                run = self.redirected(["c:\\A", "c:\\B"], settings, stdout_on_terminal,
+                                      stderr_on_terminal)
+                if stdout_on_terminal:
+                    deadline = time.monotonic() + DEADLINE
+                    while PROMPT_END.encode() not in run.output:
+                        self.assertLess(time.monotonic(), deadline, run.output)
+                        run.pump(0.1)
+                else:
+                    run.wait_for_question()
+                self.assertEqual(run.finish(b"y"), 0)
+                self.assertEqual(run.file_of(run.stderr_file), b"")
+                if stdout_on_terminal:
+                    self.assertTrue(Screen(run.output).text().endswith(PROMPT_END + "y"),
+                                    run.output)
+                    self.assertNotIn(WORDS.encode(), run.output)
+                else:
+                    self.assertEqual(run.output, b"")
+                self.assertEqual(os.listdir(self.drive_c), [])
+
+    def test_the_line_fits_the_terminal(self):
+        # (directory asked in, width, the line while zorv waits): a path too
+        # long loses its beginning, a terminal too narrow for the count gets
+        # no line, and a control character in a name is shown, never sent.
+        deep = b"QUESTION/ASKED/HERE"
+        cases = [
+            (deep, 80, "zorv: 31 件削除 C:\\QUESTION\\ASKED\\HERE"),
+            (deep, 39, "zorv: 31 件削除 C:\\QUESTION\\ASKED\\HERE"),
+            (deep, 38, "zorv: 31 件削除 ...UESTION\\ASKED\\HERE"),
+            (deep, 36, "zorv: 31 件削除 ...STION\\ASKED\\HERE"),
+            (deep, 30, "zorv: 31 件削除 ...ASKED\\HERE"),
+            (deep, 25, "zorv: 31 件削除 ...\\HERE"),
+            (deep, 20, "zorv: 31 件削除 ..."),
+            (deep, 19, ""),
+            (deep, 12, ""),
+            (b"Q\x1bZ", 80, "zorv: 31 件削除 C:\\Q^[Z"),
+            (b"Q\x1bZ", 23, "zorv: 31 件削除 ...^[Z"),
+            (b"Q\x1bZ", 22, "zorv: 31 件削除 ...Z"),
+        ]
+        for question_dir, columns, shown in cases:
+            with self.subTest(dir=question_dir, columns=columns):
+                target = self.make_tree(question_dir)
+                top = os.fsdecode(question_dir.split(b"/")[0])
+                run = self.redirected(["c:\\A", "c:\\" + os.fsdecode(question_dir).replace("/", "\\")],
+                                      SHOWN, columns=columns)
+                run.wait_for_question()
+                screen = Screen(run.output, columns=columns)
+                self.assertEqual(screen.text(), shown, run.output)
+                self.assertFalse(screen.wrapped, run.output)
+                for line in DRAWN.findall(run.output.decode()):
+                    self.assertLess(columns_of(line), columns, line)
+                self.assertEqual(run.finish(b"n"), 0)
+                self.assertEqual(Screen(run.output, columns=columns).text(), "", run.output)
+                os.chmod(target, 0o644)
+                shutil.rmtree(os.path.join(self.drive_c, top))
+
+    def test_shift_jis_shows_the_path_in_its_encoding_cut_whole(self):
+        # 表 and ソ end in 5Ch, a backslash on its own. At 30 and 28 columns
+        # the room left is one column more than whole characters fill: the
+        # double-byte character that would straddle it goes whole.
+        locale, why = shift_jis_locale()
+        if locale is None:
+            self.skipTest(why)
+        names = "表示テスト/ソース"
+        cases = [
+            (80, "zorv: 31 件削除 C:\\表示テスト\\ソース"),
+            (30, "zorv: 31 件削除 ...ト\\ソース"),
+            (29, "zorv: 31 件削除 ...ト\\ソース"),
+            (28, "zorv: 31 件削除 ...\\ソース"),
+            (26, "zorv: 31 件削除 ...ソース"),
+        ]
+        for columns, shown in cases:
+            with self.subTest(columns=columns):
+                target = self.make_tree(names.encode("cp932"))
+                run = self.redirected([b"c:\\A", ("c:\\" + names.replace("/", "\\")).encode("cp932")],
+                                      {**SHOWN, **locale}, columns=columns)
+                run.wait_for_question("cp932")
+                self.assertIn(b"\r" + shown.encode("cp932") + b"\x1b[K", run.output)
+                self.assertEqual(Screen(run.output, "cp932", columns).text(), shown, run.output)
+                self.assertEqual(run.finish(b"n"), 0)
+                self.assertEqual(Screen(run.output, "cp932", columns).text(), "", run.output)
+                os.chmod(target, 0o644)
+                shutil.rmtree(os.path.join(os.fsencode(self.drive_c), names.split("/")[0].encode("cp932")))
+
+
+if __name__ == "__main__":
+    unittest.main()
