@@ -95,21 +95,38 @@ def environment(settings):
 
 
 class RedirectedRun:
-    """zorv with its keys from a pipe, and each of standard output and
-    standard error on one pseudo-terminal `columns` wide or in a file."""
+    """zorv with its keys from a pipe, standard output on one
+    pseudo-terminal `columns` wide, in a file or a pipe (`stdout`), and
+    standard error on that terminal or in a file."""
 
-    def __init__(self, args, cwd, settings, stdout_on_terminal, stderr_on_terminal, columns=80):
+    def __init__(self, args, cwd, settings, stdout, stderr_on_terminal, columns=80):
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         self.output = b""
         self.stdout_file = tempfile.TemporaryFile()
         self.stderr_file = tempfile.TemporaryFile()
+        self.stdout_pipe = None
+        self.piped = b""
+        target = {"terminal": slave, "file": self.stdout_file, "pipe": subprocess.PIPE}[stdout]
         self.process = subprocess.Popen(
-            [ZORV, *args], stdin=subprocess.PIPE,
-            stdout=slave if stdout_on_terminal else self.stdout_file,
+            [ZORV, *args], stdin=subprocess.PIPE, stdout=target,
             stderr=slave if stderr_on_terminal else self.stderr_file,
             cwd=cwd, env=environment(settings))
+        self.stdout_pipe = self.process.stdout
         os.close(slave)
+
+    def written(self):
+        """What zorv wrote on standard output so far, when it is not the
+        terminal."""
+        if self.stdout_pipe is not None:
+            while select.select([self.stdout_pipe], [], [], 0)[0]:
+                chunk = os.read(self.stdout_pipe.fileno(), 65536)
+                if not chunk:
+                    break
+                self.piped += chunk
+            return self.piped
+        self.stdout_file.seek(0)
+        return self.stdout_file.read()
 
     def pump(self, timeout):
         """Adds what the terminal shows within `timeout` seconds; returns
@@ -129,8 +146,7 @@ class RedirectedRun:
         what the terminal shows."""
         end = time.monotonic() + DEADLINE
         while True:
-            self.stdout_file.seek(0)
-            if PROMPT_END.encode(codec) in self.stdout_file.read():
+            if PROMPT_END.encode(codec) in self.written():
                 break
             if time.monotonic() > end or self.process.poll() is not None:
                 raise AssertionError("no question; terminal: %r" % self.output)
@@ -162,6 +178,8 @@ class RedirectedRun:
             self.process.wait(DEADLINE)
         if not self.process.stdin.closed:
             self.process.stdin.close()
+        if self.stdout_pipe is not None:
+            self.stdout_pipe.close()
         os.close(self.master)
         self.stdout_file.close()
         self.stderr_file.close()
@@ -194,10 +212,8 @@ class ProgressLineTest(unittest.TestCase):
         os.chmod(target, 0o444)
         return target
 
-    def redirected(self, args, settings, stdout_on_terminal=False, stderr_on_terminal=True,
-                   columns=80):
-        run = RedirectedRun(args, self.drive_c, settings, stdout_on_terminal, stderr_on_terminal,
-                            columns)
+    def redirected(self, args, settings, stdout="file", stderr_on_terminal=True, columns=80):
+        run = RedirectedRun(args, self.drive_c, settings, stdout, stderr_on_terminal, columns)
         self.addCleanup(run.close)
         return run
 
@@ -262,19 +278,22 @@ class ProgressLineTest(unittest.TestCase):
 
     def test_no_line_where_it_cannot_be_erased_or_is_not_due(self):
         # Standard error a file (standard output the terminal), or a terminal
-        # that cannot erase a line, or a delay that has not passed.
+        # that cannot erase a line, or a delay that has not passed; and while
+        # zorv waits with its question in a pipe, whose reader may show it on
+        # the same screen, the line erased before the question stays away.
         cases = [
-            ("standard error a file", SHOWN, True, False),
-            ("TERM unset", {**SHOWN, "TERM": None}, False, True),
-            ("TERM empty", {**SHOWN, "TERM": ""}, False, True),
-            ("TERM dumb", {**SHOWN, "TERM": "dumb"}, False, True),
-            ("long delay", {**SHOWN, "ZORV_PROGRESS_DELAY": "999999999"}, False, True),
+            ("standard error a file", SHOWN, "terminal", False),
+            ("TERM unset", {**SHOWN, "TERM": None}, "file", True),
+            ("TERM empty", {**SHOWN, "TERM": ""}, "file", True),
+            ("TERM dumb", {**SHOWN, "TERM": "dumb"}, "file", True),
+            ("long delay", {**SHOWN, "ZORV_PROGRESS_DELAY": "999999999"}, "file", True),
+            ("question in a pipe", SHOWN, "pipe", True),
         ]
-        for name, settings, stdout_on_terminal, stderr_on_terminal in cases:
+        for name, settings, stdout, stderr_on_terminal in cases:
             with self.subTest(case=name):
                 self.make_tree()
-                run = self.redirected(["c:\\A", "c:\\B"], settings, stdout_on_terminal,
-                                      stderr_on_terminal)
+                run = self.redirected(["c:\\A", "c:\\B"], settings, stdout, stderr_on_terminal)
+                stdout_on_terminal = stdout == "terminal"
                 if stdout_on_terminal:
                     deadline = time.monotonic() + DEADLINE
                     while PROMPT_END.encode() not in run.output:
@@ -282,12 +301,17 @@ class ProgressLineTest(unittest.TestCase):
                         run.pump(0.1)
                 else:
                     run.wait_for_question()
+                if stdout == "pipe":
+                    self.assertIn(WORDS.encode(), run.output)  # it was drawn in C:\A
+                    self.assertEqual(Screen(run.output).text(), "")
                 self.assertEqual(run.finish(b"y"), 0)
                 self.assertEqual(run.file_of(run.stderr_file), b"")
                 if stdout_on_terminal:
                     self.assertTrue(Screen(run.output).text().endswith(PROMPT_END + "y"),
                                     run.output)
                     self.assertNotIn(WORDS.encode(), run.output)
+                elif stdout == "pipe":
+                    self.assertEqual(Screen(run.output).text(), "")
                 else:
                     self.assertEqual(run.output, b"")
                 self.assertEqual(os.listdir(self.drive_c), [])

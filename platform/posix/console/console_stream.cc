@@ -93,9 +93,9 @@ static void FlushStream(OutputStream* out) {
   out->length = 0;
   if (length == 0 || out->failed) return;
   int isStdout = out == &streams[0];
-  // The status line shares the terminal: it goes before anything else
-  // comes, so it never mixes with a message.
-  if (!isStdout || oneTerminal) ProgressErase();
+  // The status line goes before anything else zorv writes, wherever it
+  // goes: standard output may reach the same screen through a pipe.
+  ProgressErase();
   int error = ConsoleWriteAll(out->fd, out->buffer, length);
   if (error == 0) {
     if (isStdout || oneTerminal) lastShown = out->buffer[length - 1];

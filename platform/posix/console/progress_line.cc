@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,6 +48,9 @@ static unsigned ticksLeft = 0;  // before the clock is read again
 static char* directory = nullptr;
 static size_t directoryCapacity = 0;
 static int haveDirectory = 0;
+// Standard output is a pipe or a socket, whose reader (tee, a pager) may
+// show a question on this very screen.
+static int outputMayShowHere = 0;
 static LineText line = {nullptr, 0, 0};
 
 long ProgressDelayMs(const char* setting) {
@@ -76,6 +80,8 @@ static int Decide() {
   delayMs = ProgressDelayMs(getenv("ZORV_PROGRESS_DELAY"));
   due = delayMs == 0;
   drawAtNextTick = due;
+  struct stat out;
+  outputMayShowHere = fstat(kStdout, &out) != 0 || S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode);
   state = kOn;
   TerminalWatchSignals();
   return 1;
@@ -150,7 +156,10 @@ void ProgressTick() {
 }
 
 void ProgressBeforeWait() {
-  if (state != kOn || !haveDirectory) return;
+  // The question went to a file or elsewhere off this screen: while zorv
+  // waits, the line shows where it stopped. On this terminal the question
+  // ends mid-line, and Draw leaves it alone.
+  if (state != kOn || !haveDirectory || outputMayShowHere) return;
   if (!due) {
     struct timespec now;
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0 || MsBetween(started, now) < delayMs) return;

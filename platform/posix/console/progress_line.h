@@ -1,7 +1,7 @@
 // The status line: while a run goes on past a delay, one line on standard
 // error, a terminal, shows how many entries are gone and which directory is
-// being emptied. It is erased before anything else reaches that terminal,
-// at exit and on every ending signal, so nothing else on screen changes.
+// being emptied. It is erased before anything else zorv writes, at exit and
+// on every ending signal, so nothing else on screen changes.
 #ifndef ZORV_PLATFORM_POSIX_CONSOLE_PROGRESS_LINE_H_
 #define ZORV_PLATFORM_POSIX_CONSOLE_PROGRESS_LINE_H_
 
@@ -19,8 +19,9 @@ long ProgressDelayMs(const char* setting);
 // only every so many calls.
 void ProgressTick();
 
-// Called before zorv waits for a key: the line, when due, shows the state
-// zorv waits in.
+// Called before zorv waits for a key, its question written: the line, when
+// due, shows the state zorv waits in, unless standard output is a pipe or
+// a socket (its reader may show the question here).
 void ProgressBeforeWait();
 
 // Erases the line if it is shown.
