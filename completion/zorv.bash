@@ -146,14 +146,17 @@ _zorv_quote() {
   REPLY=$out
 }
 
-# Prints, each followed by NUL, the subdirectories of the drive directory
-# $1 below the names $3... (zorv's path, "." and ".." applied) whose names
-# begin with $2 and which zorv can name: a real directory, not a link, with
-# no blank, ",", ";" (zorv's list separators), "\", "*" or "?" in its name
-# and no other entry that differs from it only in ASCII case (zorv takes
-# neither of two such twins); names that begin with a dot only when $2 does.
-# Each name on the way is matched as zorv matches it: the one entry equal to
-# it ignoring ASCII case.
+# Prints, each followed by NUL, what completes $2 to the name of each
+# subdirectory of the drive directory $1 below the names $3... (zorv's
+# path, "." and ".." applied) that zorv can name: a real directory, not a
+# link, with no blank, ",", ";" (zorv's list separators), "\", "*" or "?"
+# in its name and no other entry that differs from it only in ASCII case
+# (zorv takes neither of two such twins); names that begin with a dot only
+# when $2 does. The names that begin with $2 are taken; when none does,
+# those that begin with it ignoring ASCII case, as zorv matches names
+# (C:\TMP\OL finds old), completed in the case $2 is typed in. Each name on
+# the way is matched as zorv matches it: the one entry equal to it ignoring
+# ASCII case.
 _zorv_subdirectories() (
   dir=$1 prefix=$2
   shift 2
@@ -183,12 +186,31 @@ _zorv_subdirectories() (
     entry=${entry##*/}
     folded[${entry,,}]+=x
   done
+  names=()
   for entry in "${entries[@]}"; do
     name=${entry##*/}
-    [[ $name == "$prefix"* && $name != . && $name != .. ]] || continue
+    [[ $name != . && $name != .. ]] || continue
     [[ $name != .* || $prefix == .* ]] || continue
     [[ $name != *[' ,;\*?']* && ${folded[${name,,}]} == x ]] || continue
-    real_directory "$entry" && printf '%s\0' "$name"
+    real_directory "$entry" && names+=("$name")
+  done
+  exact=()
+  for name in "${names[@]}"; do
+    [[ $name == "$prefix"* ]] && exact+=("$name")
+  done
+  if ((${#exact[@]})); then
+    for name in "${exact[@]}"; do printf '%s\0' "${name:${#prefix}}"; done
+    exit 0
+  fi
+  for name in "${names[@]}"; do
+    rest=${name:${#prefix}}
+    # Typed in one case, completed in it: C:\TMP\OL gives OLD.
+    if [[ $prefix == *[A-Z]* && $prefix != *[a-z]* ]]; then
+      rest=${rest^^}
+    elif [[ $prefix == *[a-z]* && $prefix != *[A-Z]* ]]; then
+      rest=${rest,,}
+    fi
+    printf '%s\0' "$rest"
   done
 )
 
@@ -226,7 +248,7 @@ _zorv_complete_path() {
   # c: alone: the root's names begin after a separator.
   [[ $path ]] || lead=$sep
   for name in "${names[@]}"; do
-    _zorv_quote "$_zorv_open_quote" "$lead${name:${#prefix}}$sep"
+    _zorv_quote "$_zorv_open_quote" "$lead$name$sep"
     COMPREPLY+=("$cur$REPLY")
   done
   ((${#COMPREPLY[@]})) && compopt -o nospace 2> /dev/null

@@ -106,6 +106,13 @@ CASES = [
     ("c:/old/../us", {}, ["c:/old/../usb_scratch/"], b"usb_scratch"),
     ("c:/../", {}, [], None),
     ("c:/.h", {}, ["c:/.hidden/"], b".hidden"),
+    # Without a name of that spelling, names that differ only in case, as
+    # zorv matches them, completed in the case typed.
+    ("C:/OL", {}, ["C:/OLD/"], b"old"),
+    ("C:\\\\OLD\\\\SUB", {}, ["C:\\\\OLD\\\\SUB\\\\", "C:\\\\OLD\\\\SUBWAY\\\\"], None),
+    ("c:/old/Sub", {}, ["c:/old/Sub/", "c:/old/Subway/"], None),
+    ("d:/mi", D_MAPPED, ["d:/mixed/"], b"ddir/Mixed"),
+    ("C:/TW", {}, [], None),
     # A mapped D:, in either case of its letter and of its variable.
     ("d:/de", D_MAPPED, ["d:/deep/"], b"ddir/deep"),
     ("D:\\\\M", D_MAPPED, ["D:\\\\Mixed\\\\"], b"ddir/Mixed"),
