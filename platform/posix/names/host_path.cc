@@ -77,7 +77,9 @@ int HasDotComponent(const char* text) {
   return 0;
 }
 
-int MatchName(int dirFd, const char* name, char* actual, unsigned* chosenBy) {
+// MatchName, with `dir` the identity of `dirFd` when it is known.
+static int Match(int dirFd, const struct stat* dir, const char* name, char* actual,
+                 unsigned* chosenBy) {
   unsigned decided = 0;
   if (chosenBy == nullptr) chosenBy = &decided;
   *chosenBy = 0;
@@ -108,11 +110,21 @@ int MatchName(int dirFd, const char* name, char* actual, unsigned* chosenBy) {
       return 1;
     }
   }
-  int count = CountCaseMatches(dirFd, name, actual, chosenBy);
+  int count = dir != nullptr ? CountCaseMatchesIn(dirFd, *dir, name, actual, chosenBy)
+                             : CountCaseMatches(dirFd, name, actual, chosenBy);
   if (count < 0) NoteFailure(errno);
   if (count == 0) NoteFailure(ENOENT);
   if (count > 1) NoteFailure(kAmbiguousName);
   return count == 1;
+}
+
+int MatchName(int dirFd, const char* name, char* actual, unsigned* chosenBy) {
+  return Match(dirFd, nullptr, name, actual, chosenBy);
+}
+
+int MatchNameIn(int dirFd, const struct stat& dir, const char* name, char* actual,
+                unsigned* chosenBy) {
+  return Match(dirFd, &dir, name, actual, chosenBy);
 }
 
 void CloseTrace(WalkTrace* trace) {

@@ -4,6 +4,7 @@
 #define ZORV_PLATFORM_POSIX_NAMES_HOST_PATH_H_
 
 #include <stddef.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/dos_services.h"
@@ -39,6 +40,11 @@ const unsigned kChosenByName = ~0u;
 // the user typed) is taken exactly only when no case twin exists. Sets
 // `*chosenBy`, when given, to what decided.
 int MatchName(int dirFd, const char* name, char* actual, unsigned* chosenBy = nullptr);
+
+// As MatchName, in a directory of known identity `dir` whose name set's
+// queued changes were just read (name_sets.h).
+int MatchNameIn(int dirFd, const struct stat& dir, const char* name, char* actual,
+                unsigned* chosenBy);
 
 // The directories a walk of names passed through and what chose each name,
 // for reusing the walk while all of it still holds (last_resolution.h).

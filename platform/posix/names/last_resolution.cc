@@ -81,8 +81,17 @@ int ReuseDirectory(const char* path, char* const* names, size_t count, int rootF
   int holder = count > 1 ? kept.dirFd[count - 2] : keptRoot;
   unsigned chosenBy;
   char actual[kMaxNameLength + 1];
-  // The name's own lookup fails as a fresh walk's would, reason noted.
-  int found = MatchName(holder, leaf, actual, &chosenBy);
+  // The name's own lookup fails as a fresh walk's would, reason noted. The
+  // holder's identity is known, and the queue was read just now.
+  int found;
+  if (count > 1) {
+    struct stat dir = {};
+    dir.st_dev = kept.dev[count - 2];
+    dir.st_ino = kept.ino[count - 2];
+    found = MatchNameIn(holder, dir, leaf, actual, &chosenBy);
+  } else {
+    found = MatchName(holder, leaf, actual, &chosenBy);
+  }
   if (!found) return -1;
   // Only a name a later check can confirm replaces the kept one.
   if (chosenBy != 0) {

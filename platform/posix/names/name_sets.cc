@@ -356,6 +356,12 @@ int CountCaseMatches(int dirFd, const char* name, char* actual, unsigned* kept) 
   struct stat dir;
   if (SysFstat(dirFd, &dir) != 0) return ReadAndCount(dirFd, nullptr, name, actual, nullptr);
   ReadQueue();
+  return CountCaseMatchesIn(dirFd, dir, name, actual, kept);
+}
+
+int CountCaseMatchesIn(int dirFd, const struct stat& dir, const char* name, char* actual,
+                       unsigned* kept) {
+  *kept = 0;
   for (NameSet& set : sets) {
     if (set.wd != 0 && set.dev == dir.st_dev && set.ino == dir.st_ino) {
       set.lastUse = ++useClock;

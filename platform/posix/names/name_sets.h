@@ -4,12 +4,19 @@
 #ifndef ZORV_PLATFORM_POSIX_NAMES_NAME_SETS_H_
 #define ZORV_PLATFORM_POSIX_NAMES_NAME_SETS_H_
 
+#include <sys/stat.h>
+
 // Returns how many entries of the directory `dirFd` equal `name` ignoring
 // ASCII case, with the first copied into `actual` (kMaxNameLength + 1
 // bytes); -1, errno set, when the directory cannot be read to its end.
 // `*kept` is the serial of the kept set that answered, or 0 when none is
 // kept for the directory.
 int CountCaseMatches(int dirFd, const char* name, char* actual, unsigned* kept);
+
+// As CountCaseMatches, for a directory whose identity `dir` is known and
+// whose queued changes RefreshNameSets has just read.
+int CountCaseMatchesIn(int dirFd, const struct stat& dir, const char* name, char* actual,
+                       unsigned* kept);
 
 // Reads what the kernel queued since, so that NameSetKept answers for now.
 void RefreshNameSets();
