@@ -80,9 +80,9 @@ void ReleaseMeasured(Measured* measured) {
   free(measured->characters);
 }
 
-int TotalColumns(const Measured& measured, size_t from) {
+int TotalColumns(const Measured& measured) {
   int total = 0;
-  for (size_t i = from; i < measured.count; ++i) total += measured.characters[i].columns;
+  for (size_t i = 0; i < measured.count; ++i) total += measured.characters[i].columns;
   return total;
 }
 
@@ -126,7 +126,7 @@ int ComposeProgressLine(unsigned long count, const char* dir, int columns, LineT
 
   Measured head, path;
   int failed = Measure(prefix, &head) | Measure(dir, &path);
-  int room = columns - 1 - TotalColumns(head, 0);
+  int room = columns - 1 - TotalColumns(head);
   size_t first = failed || room < 0 ? 0 : FirstThatFits(path, room);
   int cut = first > 0;
   if (cut) first = FirstThatFits(path, room - kCutMarkerColumns);
