@@ -79,6 +79,8 @@ int ReuseDirectory(const char* path, char* const* names, size_t count, int rootF
     return 0;
   }
   int holder = count > 1 ? kept.dirFd[count - 2] : keptRoot;
+  // Lent already: a lookup that runs out of descriptors must not close it.
+  ++lent;
   unsigned chosenBy;
   char actual[kMaxNameLength + 1];
   // The name's own lookup fails as a fresh walk's would, reason noted. The
@@ -92,19 +94,21 @@ int ReuseDirectory(const char* path, char* const* names, size_t count, int rootF
   } else {
     found = MatchName(holder, leaf, actual, &chosenBy);
   }
-  if (!found) return -1;
+  if (!found) {
+    --lent;
+    return -1;
+  }
   // Only a name a later check can confirm replaces the kept one.
   if (chosenBy != 0) {
     strcpy(keptPath, path);
     strcpy(keptNames[count - 1], leaf);
     strcpy(kept.actual[count - 1], actual);
     kept.chosenBy[count - 1] = chosenBy;
-  } else if (lent == 0) {
+  } else {
     keptPath[0] = '\0';
   }
   *holderFd = holder;
   strcpy(leafName, actual);
-  ++lent;
   return 1;
 }
 
