@@ -19,6 +19,7 @@ import tempfile
 import time
 import termios
 import fcntl
+import sys
 import unicodedata
 import unittest
 
@@ -35,6 +36,28 @@ SHOWN = {"TERM": "xterm", "ZORV_PROGRESS_DELAY": "0"}
 # carriage return and ends by erasing the rest of the line.
 DRAWN = re.compile("\r(zorv: [^\r\n\x1b]*)\x1b\\[K")
 FILES = 30  # in C:\A, which goes whole before the question in the next directory
+
+
+# Makes the terminal on standard error its controlling terminal, as a
+# shell's session does, and starts zorv there as a background job: in a
+# process group of its own that is not the terminal's foreground. Reports
+# zorv's pid on the file descriptor its first argument names, and ends as
+# zorv ends.
+BACKGROUND = r"""
+import fcntl, os, sys, termios
+os.setsid()
+fcntl.ioctl(2, termios.TIOCSCTTY, 0)
+report = int(sys.argv.pop(1))
+child = os.fork()
+if child == 0:
+    os.setpgid(0, 0)
+    os.close(report)
+    os.execv(sys.argv[1], sys.argv[1:])
+os.write(report, b"%d\n" % child)
+os.close(report)
+_, status = os.waitpid(child, 0)
+sys.exit(os.waitstatus_to_exitcode(status) & 0xFF)
+"""
 
 
 def columns_of(text):
@@ -99,7 +122,9 @@ class RedirectedRun:
     pseudo-terminal `columns` wide, in a file or a pipe (`stdout`), and
     standard error on that terminal or in a file."""
 
-    def __init__(self, args, cwd, settings, stdout, stderr_on_terminal, columns=80):
+    def __init__(self, args, cwd, settings, stdout, stderr_on_terminal, columns=80,
+                 background=False):
+        """`background`: zorv is a background job of the terminal."""
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         self.output = b""
@@ -108,10 +133,20 @@ class RedirectedRun:
         self.stdout_pipe = None
         self.piped = b""
         target = {"terminal": slave, "file": self.stdout_file, "pipe": subprocess.PIPE}[stdout]
+        command, fds = [ZORV, *args], ()
+        if background:
+            report_read, report_write = os.pipe()
+            command, fds = [sys.executable, "-c", BACKGROUND, str(report_write), *command], (
+                report_write,)
         self.process = subprocess.Popen(
-            [ZORV, *args], stdin=subprocess.PIPE, stdout=target,
+            command, stdin=subprocess.PIPE, stdout=target,
             stderr=slave if stderr_on_terminal else self.stderr_file,
-            cwd=cwd, env=environment(settings))
+            cwd=cwd, env=environment(settings), pass_fds=fds)
+        self.pid = self.process.pid
+        if background:
+            os.close(report_write)
+            with os.fdopen(report_read) as report:
+                self.pid = int(report.readline())
         self.stdout_pipe = self.process.stdout
         os.close(slave)
 
@@ -151,7 +186,7 @@ class RedirectedRun:
             if time.monotonic() > end or self.process.poll() is not None:
                 raise AssertionError("no question; terminal: %r" % self.output)
             self.pump(0.05)
-        test_terminal.TerminalTest.wait_until_asleep(self.process.pid)
+        test_terminal.TerminalTest.wait_until_asleep(self.pid)
         while select.select([self.master], [], [], 0.2)[0] and self.pump(0):
             pass
 
@@ -159,7 +194,7 @@ class RedirectedRun:
         """Answers the question or sends `sig`, and waits for zorv's end.
         Returns its exit status, or minus the signal."""
         if sig is not None:
-            os.kill(self.process.pid, sig)
+            os.kill(self.pid, sig)
         else:
             self.process.stdin.write(answer)
         self.process.stdin.close()
@@ -212,8 +247,10 @@ class ProgressLineTest(unittest.TestCase):
         os.chmod(target, 0o444)
         return target
 
-    def redirected(self, args, settings, stdout="file", stderr_on_terminal=True, columns=80):
-        run = RedirectedRun(args, self.drive_c, settings, stdout, stderr_on_terminal, columns)
+    def redirected(self, args, settings, stdout="file", stderr_on_terminal=True, columns=80,
+                   background=False):
+        run = RedirectedRun(args, self.drive_c, settings, stdout, stderr_on_terminal, columns,
+                            background)
         self.addCleanup(run.close)
         return run
 
@@ -278,7 +315,8 @@ class ProgressLineTest(unittest.TestCase):
 
     def test_no_line_where_it_cannot_be_erased_or_is_not_due(self):
         # Standard error a file (standard output the terminal), or a terminal
-        # that cannot erase a line, or a delay that has not passed; and while
+        # that cannot erase a line, or a delay that has not passed, or zorv a
+        # background job whose terminal's line is the shell's; and while
         # zorv waits with its question in a pipe, whose reader may show it on
         # the same screen, the line erased before the question stays away.
         cases = [
@@ -288,11 +326,13 @@ class ProgressLineTest(unittest.TestCase):
             ("TERM dumb", {**SHOWN, "TERM": "dumb"}, "file", True),
             ("long delay", {**SHOWN, "ZORV_PROGRESS_DELAY": "999999999"}, "file", True),
             ("question in a pipe", SHOWN, "pipe", True),
+            ("background job", SHOWN, "file", True),
         ]
         for name, settings, stdout, stderr_on_terminal in cases:
             with self.subTest(case=name):
                 self.make_tree()
-                run = self.redirected(["c:\\A", "c:\\B"], settings, stdout, stderr_on_terminal)
+                run = self.redirected(["c:\\A", "c:\\B"], settings, stdout, stderr_on_terminal,
+                                      background=name == "background job")
                 stdout_on_terminal = stdout == "terminal"
                 if stdout_on_terminal:
                     deadline = time.monotonic() + DEADLINE

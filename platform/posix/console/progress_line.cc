@@ -108,12 +108,20 @@ static int TerminalColumns() {
   return size.ws_col;
 }
 
+// Returns nonzero unless zorv is a background job of the terminal on
+// standard error, whose line is the shell's and what the user types there.
+// A terminal that is not zorv's controlling one has no jobs.
+static int InForeground() {
+  pid_t foreground = tcgetpgrp(kStderr);
+  return foreground == -1 || foreground == getpgrp();
+}
+
 static void Draw() {
   drawAtNextTick = 0;
   clock_gettime(CLOCK_MONOTONIC, &lastDraw);
   // Drawn over a message that ends mid-line, it would hide that message.
   // (Asking also arranges the flush at exit, which erases the line.)
-  if (ConsoleMidLine()) return;
+  if (ConsoleMidLine() || !InForeground()) return;
   line.length = 0;
   int composed = AppendLineText(&line, "\r", 1) == 0 &&
                  ComposeProgressLine(entriesGone.load(std::memory_order_relaxed), directory,

@@ -1,6 +1,6 @@
 // The status line: while a run goes on past a delay, one line on standard
-// error, a terminal, shows how many entries are gone and which directory is
-// being emptied. It is erased before anything else zorv writes, at exit and
+// error, a terminal zorv is no background job of, shows how many entries
+// are gone and which directory is being emptied. It is erased before anything else zorv writes, at exit and
 // on every ending signal, so nothing else on screen changes.
 #ifndef ZORV_PLATFORM_POSIX_CONSOLE_PROGRESS_LINE_H_
 #define ZORV_PLATFORM_POSIX_CONSOLE_PROGRESS_LINE_H_
