@@ -71,6 +71,7 @@ struct Plan {
   Action action = kNothing;
   int error = 0;
   bool refuseMounts = false;  // statx and name_to_handle_at always refused
+  bool siblings = false;      // names C:\p\a and C:\p\b instead of C:\t
 };
 
 // The child's plan and its calls so far, by kind.
@@ -340,10 +341,14 @@ class HostLayerTest : public ::testing::Test {
   void BuildTree() {
     std::string root = base + "/run";
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    for (const char* dir :
-         {"", "/c", "/c/t", "/c/t/sub", "/c/t/sub/deep", "/outside", "/outside/dir"}) {
+    for (const char* dir : {"", "/c", "/c/t", "/c/t/sub", "/c/t/sub/deep", "/c/p", "/c/p/a",
+                            "/c/p/a/sub", "/c/p/b", "/outside", "/outside/dir"}) {
       ASSERT_EQ(mkdir((root + dir).c_str(), 0755), 0) << dir;
     }
+    WriteFile(root + "/c/p/keep.txt");
+    WriteFile(root + "/c/p/a/f.txt");
+    WriteFile(root + "/c/p/a/sub/g.txt", 0444);
+    WriteFile(root + "/c/p/b/h.txt");
     WriteFile(root + "/c/keep.txt");
     WriteFile(root + "/c/t/a.txt");
     WriteFile(root + "/c/t/ro.txt", 0444);
@@ -353,7 +358,8 @@ class HostLayerTest : public ::testing::Test {
     WriteFile(root + "/outside/dir/y.txt");
   }
 
-  // Runs `zorv /m c:/t` with `p` in a child on a fresh tree.
+  // Runs `zorv /m c:/t` (or, for siblings, `zorv /m c:/p/a c:/p/b`) with
+  // `p` in a child on a fresh tree.
   Outcome Run(const Plan& p) {
     BuildTree();
     std::string root = base + "/run";
@@ -382,8 +388,11 @@ class HostLayerTest : public ::testing::Test {
       char arg0[] = "zorv";
       char arg1[] = "/m";
       char arg2[] = "c:/t";
+      char first[] = "c:/p/a";
+      char second[] = "c:/P/B";
       char* argv[] = {arg0, arg1, arg2, nullptr};
-      int status = ZorvMain(3, argv);
+      char* siblings[] = {arg0, arg1, first, second, nullptr};
+      int status = p.siblings ? ZorvMain(4, siblings) : ZorvMain(3, argv);
       fflush(nullptr);
       zorvSystemCalls = kRealSystemCalls;
       int result[3 + kKinds] = {status, OpenDescriptors() - 1,  // less the report pipe
@@ -418,6 +427,14 @@ class HostLayerTest : public ::testing::Test {
     if (twin != nullptr) fclose(twin);
     outcome.outsideIntact =
         Snapshot(root + "/outside") == outside && lstat((root + "/c/keep.txt").c_str(), &st) == 0;
+    if (p.siblings) {
+      // C:\t is named by nobody then; C:\p stays with its file.
+      outcome.treeGone =
+          lstat((root + "/c/p/a").c_str(), &st) != 0 && lstat((root + "/c/p/b").c_str(), &st) != 0;
+      outcome.outsideIntact = outcome.outsideIntact &&
+                              lstat((root + "/c/t/sub/deep/c.txt").c_str(), &st) == 0 &&
+                              lstat((root + "/c/p/keep.txt").c_str(), &st) == 0;
+    }
     return outcome;
   }
 
@@ -467,6 +484,36 @@ TEST_F(HostLayerTest, EveryCallFailsInTurn) {
     }
   }
   EXPECT_GT(runs, 100);
+}
+
+// Two listed directories in one parent, the second found through what the
+// first one's lookups kept: every call fails in turn there too.
+TEST_F(HostLayerTest, EveryCallFailsInTurnForSiblings) {
+  Plan siblings;
+  siblings.siblings = true;
+  Outcome clean = Run(siblings);
+  ASSERT_TRUE(clean.exited);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_TRUE(clean.treeGone);
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+      for (int error : {EMFILE, EIO, EINTR}) {
+        SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth) + " " +
+                     strerror(error));
+        Plan p = siblings;
+        p.kind = static_cast<Kind>(kind);
+        p.nth = nth;
+        p.action = kFail;
+        p.error = error;
+        Outcome o = Run(p);
+        ExpectSound(o, clean);
+        if (error == EINTR) {
+          EXPECT_EQ(o.status, 0) << o.err;
+          EXPECT_TRUE(o.treeGone);
+        }
+      }
+    }
+  }
 }
 
 // Another process deletes the entry a call is about to look at: gone is
