@@ -8,6 +8,7 @@ bench/README.md explains the trees, the output and the targets.
 
     python3 bench/host_delete.py [--zorv build/zorv] [--rounds 5] [--quick]
                                  [--only TREE,...] [--tmpfs | --dir D]
+                                 [--zorv-b OTHER]
 """
 
 import argparse
@@ -230,7 +231,16 @@ class Scratch:
 # --- Contenders: each deletes ./tree from inside its run directory, or on a
 # separate-argument tree every directory of ./tree, each its own argument.
 
-def contenders(zorv):
+ZORV_B = 'zorv-b /m'
+
+
+def zorv_command(zorv, targets):
+    # C: is the directory zorv starts in, so this names ./tree.
+    return lambda tree: [zorv, '/m'] + ['C:\\' + t.replace('/', '\\')
+                                        for t in targets(tree, '%s')]
+
+
+def contenders(zorv, zorv_b=None):
     """(name, function of the tree's name giving the command line)."""
     def targets(tree, form):
         if not is_separate(tree):
@@ -243,9 +253,9 @@ def contenders(zorv):
     if rimraf:
         found.append(('rimraf', lambda tree: [rimraf] + targets(tree, '%s')))
     if zorv:
-        # C: is the directory zorv starts in, so this names ./tree.
-        found.insert(0, ('zorv /m', lambda tree: [zorv, '/m'] + [
-            'C:\\' + t.replace('/', '\\') for t in targets(tree, '%s')]))
+        found.insert(0, ('zorv /m', zorv_command(zorv, targets)))
+    if zorv_b:
+        found.insert(1, (ZORV_B, zorv_command(zorv_b, targets)))
     return found
 
 
@@ -363,6 +373,10 @@ def report(trees, names, results, rounds):
             rm_kb = int(median([k for _, _, k in rm_runs]))
             summary[tree] = {'ratio': ratio, 'kb': kb, 'rm_kb': rm_kb, 'entries': entries,
                              'complete': len(zorv_runs) == rounds}
+        other = {r: s for r, s, _ in results[tree].get(ZORV_B) or []}
+        paired = [other[r] / zorv[r] for r in other if r in zorv]
+        if paired:
+            print('%-9s zorv-b/zorv: %.3f (median of per-round ratios)' % ('', median(paired)))
     return summary
 
 
@@ -474,6 +488,8 @@ def main():
                     help='comma-separated trees to run (wide,wide/10,large,deep,chain10k,...)')
     ap.add_argument('--find-on-chains', action='store_true',
                     help='time find -delete on the chains too')
+    ap.add_argument('--zorv-b', default=None,
+                    help='a second zorv build, timed beside the first (no target)')
     ap.add_argument('--dir', default=None,
                     help='where to make the scratch directory (default: the temp dir)')
     ap.add_argument('--tmpfs', action='store_true',
@@ -499,7 +515,12 @@ def main():
         if unknown:
             sys.exit('no such tree: %s' % ', '.join(sorted(unknown)))
         trees = [t for t in trees if t[0] in wanted]
-    cast = contenders(zorv)
+    zorv_b = None
+    if args.zorv_b:
+        zorv_b = os.path.abspath(args.zorv_b)
+        if not zorv or not os.access(zorv_b, os.X_OK):
+            sys.exit('--zorv-b needs zorv, and a zorv at %s' % zorv_b)
+    cast = contenders(zorv, zorv_b)
     names = [n for n, _ in cast]
     env = child_env()
 
@@ -513,8 +534,9 @@ def main():
     scratch = Scratch(args.dir)
     fs = subprocess.run(['df', '-T', scratch.root], capture_output=True,
                         text=True).stdout.splitlines()[-1].split()[1]
-    print('%d rounds, %d CPUs, scratch %s (%s), zorv %s' %
-          (args.rounds, os.cpu_count(), scratch.root, fs, zorv or '(not run)'))
+    print('%d rounds, %d CPUs, scratch %s (%s), zorv %s%s' %
+          (args.rounds, os.cpu_count(), scratch.root, fs, zorv or '(not run)',
+           ', zorv-b %s' % zorv_b if zorv_b else ''))
     results = {t: {n: [] if runs_on(t, n) else None for n in names} for t, _, _, _ in trees}
     failures = 0
     try:
