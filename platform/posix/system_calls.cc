@@ -4,4 +4,5 @@
 // library directly.
 #ifdef ZORV_SYSTEM_CALL_SEAM
 SystemCalls zorvSystemCalls = kRealSystemCalls;
+int zorvDeleteAtOnce = 0;
 #endif

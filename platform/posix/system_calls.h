@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,6 +41,9 @@ struct SystemCalls {
   // read(2) of an inotify queue: an entry of its own, so that a fault
   // planned for the other reads never lands on one of these.
   ssize_t (*read_events)(int fd, void* buffer, size_t size);
+  // pthread_create: 0 or the error number, errno untouched.
+  int (*thread_create)(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                       void* argument);
 };
 
 namespace system_calls_detail {
@@ -75,6 +79,7 @@ inline constexpr SystemCalls kRealSystemCalls = {
     inotify_add_watch,
     inotify_rm_watch,
     read,
+    pthread_create,
 };
 
 #ifdef ZORV_SYSTEM_CALL_SEAM
@@ -82,6 +87,9 @@ inline constexpr SystemCalls kRealSystemCalls = {
 // kRealSystemCalls back when it is done.
 extern SystemCalls zorvSystemCalls;
 #define ZORV_SYSTEM_CALLS zorvSystemCalls
+// Nonzero makes every file deletion at once, none handed to a thread: the
+// switch a test build has to run its tests on both paths.
+extern int zorvDeleteAtOnce;
 #else
 #define ZORV_SYSTEM_CALLS kRealSystemCalls
 #endif
@@ -156,6 +164,11 @@ inline int SysInotifyAddWatch(int fd, const char* path, uint32_t mask) {
 inline int SysInotifyRmWatch(int fd, int wd) { return ZORV_SYSTEM_CALLS.inotify_rm_watch(fd, wd); }
 inline ssize_t SysReadEvents(int fd, void* buffer, size_t size) {
   return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.read_events(fd, buffer, size); });
+}
+// Returns 0 or the error number, as pthread_create does.
+inline int SysThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                           void* argument) {
+  return ZORV_SYSTEM_CALLS.thread_create(thread, attr, start, argument);
 }
 
 #endif  // ZORV_PLATFORM_POSIX_SYSTEM_CALLS_H_

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ enum Kind {
   kAddWatch,
   kRmWatch,
   kReadEvents,
+  kThreadCreate,
   kKinds
 };
 const char* const kKindNames[kKinds] = {"openat",
@@ -61,7 +63,8 @@ const char* const kKindNames[kKinds] = {"openat",
                                         "inotify_init1",
                                         "inotify_add_watch",
                                         "inotify_rm_watch",
-                                        "read_events"};
+                                        "read_events",
+                                        "thread_create"};
 
 enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink, kMakeTwin };
 
@@ -72,16 +75,37 @@ struct Plan {
   int error = 0;
   bool refuseMounts = false;  // statx and name_to_handle_at always refused
   bool siblings = false;      // names C:\p\a and C:\p\b instead of C:\t
+  int manyFiles = 0;          // files in C:\T\MANY, enough to fill batches
+  std::string failName;       // unlinkat of this name fails with `error`
+  bool vanishHolder = false;  // the first unlinkat in MANY finds MANY gone
+  // Once a thread is made, the walk's thread waits at its next dupfd until
+  // a thread has unlinked, so that it cannot take every batch itself.
+  bool awaitThreads = false;
 };
 
-// The child's plan and its calls so far, by kind.
+// The child's plan and its calls so far, by kind: unlinkat is called from
+// the threads too.
 Plan plan;
-int calls[kKinds];
+std::atomic<int> calls[kKinds];
+std::atomic<int> unlinksOffMainThread;
+std::atomic<int> threadsMade;
 std::string treeRoot;  // holds c (drive C:), outside and, once swapped, moved
-int unlinksDone = 0;
+std::atomic<int> unlinksDone{0};
 int unlinksBeforeTwin = -1;  // how many entries had gone when the twin came
 
 bool IsPlanned(Kind kind) { return ++calls[kind] == plan.nth && plan.kind == kind; }
+
+// Returns true when `dirFd` is C:\T\MANY, or was before it was removed.
+bool IsMany(int dirFd) {
+  char dir[4096];
+  std::string link = "/proc/self/fd/" + std::to_string(dirFd);
+  ssize_t length = readlink(link.c_str(), dir, sizeof dir - 1);
+  if (length <= 0) return false;
+  dir[length] = '\0';
+  std::string many = treeRoot + "/c/t/many";
+  return strncmp(dir, many.c_str(), many.size()) == 0 &&
+         (dir[many.size()] == '\0' || strcmp(dir + many.size(), " (deleted)") == 0);
+}
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
@@ -165,6 +189,11 @@ int Close(int fd) {
   return result;
 }
 int Dupfd(int fd) {
+  if (plan.awaitThreads && threadsMade > 0) {
+    // Bounded, so a pool that never unlinks fails the test instead of
+    // hanging it.
+    for (int i = 0; i < 60000 && unlinksOffMainThread == 0; ++i) usleep(1000);
+  }
   if (Act(kDupfd, fd, nullptr)) return -1;
   return Real().dupfd(fd);
 }
@@ -193,9 +222,25 @@ int NameToHandle(int dirFd, const char* path, struct file_handle* handle, int* i
   return Real().name_to_handle_at(dirFd, path, handle, id, flags);
 }
 int Unlinkat(int dirFd, const char* path, int flags) {
+  if (gettid() != getpid()) ++unlinksOffMainThread;
   if (Act(kUnlinkat, dirFd, path)) return -1;
+  if (!plan.failName.empty() && plan.failName == path) {
+    errno = plan.error;
+    return -1;
+  }
+  static std::atomic<bool> vanished{false};
+  if (plan.vanishHolder && flags == 0 && IsMany(dirFd) && !vanished.exchange(true)) {
+    nftw((treeRoot + "/c/t/many").c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
   int result = Real().unlinkat(dirFd, path, flags);
   if (result == 0) ++unlinksDone;
+  return result;
+}
+int ThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                 void* argument) {
+  if (Act(kThreadCreate, -1, nullptr)) return errno;
+  int result = Real().thread_create(thread, attr, start, argument);
+  if (result == 0) ++threadsMade;
   return result;
 }
 ssize_t Read(int fd, void* buffer, size_t size) {
@@ -259,6 +304,7 @@ void InstallFaults() {
   zorvSystemCalls.inotify_add_watch = InotifyAddWatch;
   zorvSystemCalls.inotify_rm_watch = InotifyRmWatch;
   zorvSystemCalls.read_events = ReadEvents;
+  zorvSystemCalls.thread_create = ThreadCreate;
 }
 
 void WriteFile(const std::string& path, mode_t mode = 0644) {
@@ -318,6 +364,7 @@ struct Outcome {
   int status = -1;
   int descriptors = -1;
   int calls[kKinds] = {};
+  int unlinksOffMainThread = 0;
   std::string err;
   bool treeGone = false;
   bool outsideIntact = false;
@@ -337,8 +384,8 @@ class HostLayerTest : public ::testing::Test {
     nftw(base.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
 
-  // Builds a fresh tree in base/run.
-  void BuildTree() {
+  // Builds a fresh tree in base/run, with `manyFiles` in C:\T\MANY.
+  void BuildTree(int manyFiles) {
     std::string root = base + "/run";
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     for (const char* dir : {"", "/c", "/c/t", "/c/t/sub", "/c/t/sub/deep", "/c/p", "/c/p/a",
@@ -356,12 +403,16 @@ class HostLayerTest : public ::testing::Test {
     WriteFile(root + "/c/t/sub/deep/c.txt");
     WriteFile(root + "/outside/x.txt", 0444);
     WriteFile(root + "/outside/dir/y.txt");
+    if (manyFiles > 0) {
+      ASSERT_EQ(mkdir((root + "/c/t/many").c_str(), 0755), 0);
+    }
+    for (int i = 0; i < manyFiles; ++i) WriteFile(root + "/c/t/many/f" + std::to_string(i));
   }
 
   // Runs `zorv /m c:/t` (or, for siblings, `zorv /m c:/p/a c:/p/b`) with
   // `p` in a child on a fresh tree.
   Outcome Run(const Plan& p) {
-    BuildTree();
+    BuildTree(p.manyFiles);
     std::string root = base + "/run";
     std::map<std::string, std::string> outside = Snapshot(root + "/outside");
     std::string errPath = base + "/err.txt";
@@ -395,15 +446,15 @@ class HostLayerTest : public ::testing::Test {
       int status = p.siblings ? ZorvMain(4, siblings) : ZorvMain(3, argv);
       fflush(nullptr);
       zorvSystemCalls = kRealSystemCalls;
-      int result[3 + kKinds] = {status, OpenDescriptors() - 1,  // less the report pipe
-                                unlinksBeforeTwin};
-      memcpy(result + 3, calls, sizeof calls);
+      int result[4 + kKinds] = {status, OpenDescriptors() - 1,  // less the report pipe
+                                unlinksBeforeTwin, unlinksOffMainThread};
+      for (int kind = 0; kind < kKinds; ++kind) result[4 + kind] = calls[kind];
       if (write(report[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(98);
       _exit(0);
     }
     close(report[1]);
     Outcome outcome;
-    int result[3 + kKinds];
+    int result[4 + kKinds];
     ssize_t got = read(report[0], result, sizeof result);
     close(report[0]);
     int wait;
@@ -414,7 +465,8 @@ class HostLayerTest : public ::testing::Test {
       outcome.status = result[0];
       outcome.descriptors = result[1];
       outcome.unlinksBeforeTwin = result[2];
-      memcpy(outcome.calls, result + 3, sizeof outcome.calls);
+      outcome.unlinksOffMainThread = result[3];
+      memcpy(outcome.calls, result + 4, sizeof outcome.calls);
     }
     FILE* err = fopen(errPath.c_str(), "r");
     int c;
@@ -608,6 +660,114 @@ TEST_F(HostLayerTest, MountsTakenFromFdinfo) {
       EXPECT_EQ(o.err.find(kUnknown, first + 1), std::string::npos) << o.err;
     }
   }
+}
+
+// Enough files in one directory to fill batches for the unlink threads.
+const int kManyFiles = 150;
+
+// Returns true where zorv hands unlinks to threads: on more than one CPU.
+bool HandsOnUnlinks() { return sysconf(_SC_NPROCESSORS_ONLN) > 1; }
+
+// Returns the names left in `dir`.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (struct dirent* e = d != nullptr ? readdir(d) : nullptr) {
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  }
+  if (d != nullptr) closedir(d);
+  return names;
+}
+
+// Returns the number of lines of `text`.
+size_t Lines(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += c == '\n';
+  return count;
+}
+
+TEST_F(HostLayerTest, ManyFilesGoThroughTheThreads) {
+  Outcome clean = Run(Plan{});
+  ASSERT_EQ(clean.status, 0);
+  Plan p;
+  p.manyFiles = kManyFiles;
+  p.awaitThreads = true;
+  Outcome o = Run(p);
+  ExpectSound(o, clean);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.calls[kUnlinkat], clean.calls[kUnlinkat] + kManyFiles + 1);
+  if (HandsOnUnlinks()) {
+    EXPECT_GT(o.calls[kThreadCreate], 0);
+    EXPECT_GT(o.unlinksOffMainThread, 0);
+  } else {
+    EXPECT_EQ(o.unlinksOffMainThread, 0);
+  }
+}
+
+// Threads that cannot be made: what is gathered is unlinked by the walk's
+// own thread, the rest at once; nothing is lost and nothing stays.
+TEST_F(HostLayerTest, ThreadsThatCannotStartLeaveTheWalkToDelete) {
+  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
+  Outcome clean = Run(Plan{});
+  Plan many;
+  many.manyFiles = kManyFiles;
+  many.awaitThreads = true;
+  Outcome threaded = Run(many);
+  ASSERT_GT(threaded.calls[kThreadCreate], 0);
+  for (int nth = 1; nth <= threaded.calls[kThreadCreate]; ++nth) {
+    for (int error : {EAGAIN, EPERM}) {
+      SCOPED_TRACE("thread #" + std::to_string(nth) + " " + strerror(error));
+      Plan p = many;
+      p.kind = kThreadCreate;
+      p.nth = nth;
+      p.action = kFail;
+      p.error = error;
+      Outcome o = Run(p);
+      ExpectSound(o, clean);
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_TRUE(o.treeGone);
+      // Those made before keep working.
+      EXPECT_EQ(o.unlinksOffMainThread > 0, nth > 1);
+    }
+  }
+}
+
+// One unlink of a batch fails: that file alone stays, said once with the
+// system's reason; the directories that then stay are not said again.
+TEST_F(HostLayerTest, AnUnlinkFailingInABatchIsSaidOnce) {
+  Outcome clean = Run(Plan{});
+  for (const char* name : {"f0", "f70", "f149"}) {
+    for (int error : {EIO, EACCES, EPERM}) {
+      SCOPED_TRACE(std::string(name) + " " + strerror(error));
+      Plan p;
+      p.manyFiles = kManyFiles;
+      p.failName = name;
+      p.error = error;
+      Outcome o = Run(p);
+      ExpectSound(o, clean);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(Lines(o.err), 1u) << o.err;
+      EXPECT_NE(o.err.find(std::string("\\") + name + ": "), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(strerror(error)), std::string::npos) << o.err;
+      EXPECT_EQ(NamesIn(base + "/run/c/t"), std::vector<std::string>{"many"});
+      EXPECT_EQ(NamesIn(base + "/run/c/t/many"), std::vector<std::string>{name});
+    }
+  }
+}
+
+// Another process removes the directory while its batch waits: every name
+// is gone, which is no failure, and the batch's descriptor stays valid.
+TEST_F(HostLayerTest, ADirectoryRemovedUnderAPendingBatchIsGone) {
+  Outcome clean = Run(Plan{});
+  Plan p;
+  p.manyFiles = kManyFiles;
+  p.vanishHolder = true;
+  Outcome o = Run(p);
+  ExpectSound(o, clean);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(o.treeGone);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/posix/entries/host_entry.h"
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/entries/mounts.h"
+#include "platform/posix/entries/unlink_pool.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/system_calls.h"
 
@@ -88,44 +89,75 @@ int SetAttributes(const char* path, unsigned attr) {
   return failed;
 }
 
-int DeleteFile(const char* path) {
-  HostEntry entry;
-  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
-  int failed = entry.isRoot;
-  if (failed) NoteFailure(EISDIR);
-  int gone = 0;
-  if (!failed) {
-    struct stat st;
-    // The search's look will do unless the attribute may be in zorv's view.
-    int haveLook = entry.isLastReturned && entry.search->lastModeKnown;
-    if (haveLook) st.st_mode = entry.search->lastMode;
-    if (haveLook && (AttributesOf(st.st_mode, "") & kAttrReadOnly) && HaveViews()) haveLook = 0;
-    if (!haveLook && StatEntry(entry, &st) != 0) {
-      failed = 1;
-      gone = NoteErrnoIsGone();
-    }
-    // As on DOS; and unlinkat without AT_REMOVEDIR never removes a directory
-    // even if one took the file's place since the look above.
-    if (!failed && (S_ISDIR(st.st_mode) || ReadOnlyInView(entry, st))) {
-      failed = 1;
-      NoteFailure(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    }
-    if (!failed && SysUnlinkat(entry.dirFd, entry.name, 0) != 0) {
-      failed = 1;
-      gone = NoteErrnoIsGone();
-    }
-    if (!failed) NoteEntryGone();
-    if (!failed || gone) ForgetGoneEntry(entry);
-    ForgetCachedMode(&entry);
+// Returns 0 when the file `entry` may be unlinked: it is no root, no
+// directory and not read-only in zorv's view; else nonzero with the reason
+// noted and `*gone` set when it is gone.
+static int CheckDeletable(HostEntry* entry, int* gone) {
+  *gone = 0;
+  if (entry->isRoot) {
+    NoteFailure(EISDIR);
+    return 1;
   }
-  ReleaseEntry(&entry);
+  struct stat st;
+  // The search's look will do unless the attribute may be in zorv's view.
+  int haveLook = entry->isLastReturned && entry->search->lastModeKnown;
+  if (haveLook) st.st_mode = entry->search->lastMode;
+  if (haveLook && (AttributesOf(st.st_mode, "") & kAttrReadOnly) && HaveViews()) haveLook = 0;
+  if (!haveLook && StatEntry(*entry, &st) != 0) {
+    *gone = NoteErrnoIsGone();
+    return 1;
+  }
+  // As on DOS; and unlinkat without AT_REMOVEDIR never removes a directory
+  // even if one took the file's place since the look above.
+  if (S_ISDIR(st.st_mode) || ReadOnlyInView(*entry, st)) {
+    NoteFailure(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    return 1;
+  }
+  return 0;
+}
+
+// Deletes the file `entry` (the one `path` names) after the checks, or,
+// when `tag` is given, hands its unlink on if it can. Returns DeleteFile's
+// result.
+static int DeleteEntry(HostEntry* entry, const char* path, const unsigned long* tag) {
+  int gone = 0;
+  int failed = CheckDeletable(entry, &gone);
+  // Only an entry of a live search's own directory: its descriptor is the
+  // one the checks used, and the search numbers the directory.
+  if (!failed && tag != nullptr && entry->search != nullptr && !entry->ownsDirFd &&
+      HandOnUnlink(entry->dirFd, entry->search->serial, path, entry->name, *tag) == 0) {
+    ForgetCachedMode(entry);
+    return 0;
+  }
+  if (!failed && SysUnlinkat(entry->dirFd, entry->name, 0) != 0) {
+    failed = 1;
+    gone = NoteErrnoIsGone();
+  }
+  if (!failed) NoteEntryGone();
+  if (!entry->isRoot) {
+    if (!failed || gone) ForgetGoneEntry(*entry);
+    ForgetCachedMode(entry);
+  }
   return failed && !gone;
 }
 
-// Every deletion is made at once here.
-int DeleteFileSoon(const char* path, unsigned long) { return DeleteFile(path); }
+int DeleteFile(const char* path) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  int failed = DeleteEntry(&entry, path, nullptr);
+  ReleaseEntry(&entry);
+  return failed;
+}
 
-void FinishDeletions(DeletionFailed, void*) {}
+int DeleteFileSoon(const char* path, unsigned long tag) {
+  HostEntry entry;
+  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  int failed = DeleteEntry(&entry, path, &tag);
+  ReleaseEntry(&entry);
+  return failed;
+}
+
+void FinishDeletions(DeletionFailed failed, void* context) { FinishUnlinks(failed, context); }
 
 int RemoveDirectory(const char* path) {
   HostEntry entry;

@@ -24,8 +24,20 @@ int ReleaseSpareDescriptor() {
   return spareSource != nullptr && spareSource();
 }
 
+// Searches keep at least this many after a claim: below it, a walk of
+// ordinary depth would give up and reopen descriptors.
+static const int kBudgetAfterClaims = 128;
+
+static int budget = 0;
+
+int ClaimDescriptors(int count) {
+  int have = SearchDescriptorBudget();
+  if (have - count < kBudgetAfterClaims) return 0;
+  budget = have - count;
+  return 1;
+}
+
 int SearchDescriptorBudget() {
-  static int budget = 0;
   if (budget != 0) return budget;
   struct rlimit limit;
   rlim_t soft = 1024;

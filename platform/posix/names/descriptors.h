@@ -40,7 +40,13 @@ int OpenDirectoryAt(int dirFd, const char* name);
 int DuplicateDescriptor(int fd);
 
 // Returns how many descriptors live searches may hold at once: the soft
-// limit, raised towards the hard one on first use, less a reserve.
+// limit, raised towards the hard one on first use, less a reserve and less
+// what ClaimDescriptors took.
 int SearchDescriptorBudget();
+
+// Takes `count` descriptors out of the searches' budget for another use
+// that holds them for a while. Returns nonzero when it did; 0, taking
+// nothing, under a limit so tight that the searches need them all.
+int ClaimDescriptors(int count);
 
 #endif  // ZORV_PLATFORM_POSIX_NAMES_DESCRIPTORS_H_

@@ -1,0 +1,340 @@
+#include "platform/posix/entries/unlink_pool.h"
+
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/console/progress.h"
+#include "platform/posix/entries/attribute_views.h"
+#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/descriptors.h"
+#include "platform/posix/system_calls.h"
+
+namespace {
+
+// At most this many threads, one CPU left to the walk: unlinks in one
+// directory take its lock in turn, so more threads only wait on each other.
+const long kMaxThreads = 2;
+const int kBatchNames = 64;
+// A batch left with fewer names, when the walk moves to another directory,
+// is unlinked by the walk's thread when it is collected.
+const int kWorthAThread = 16;
+const size_t kBatchText = 4096;
+// A stack for a loop of unlinkat calls; the default would reserve 8 MB.
+const size_t kThreadStack = 64 * 1024;
+
+struct Item {
+  unsigned long tag;
+  uint16_t path;  // offsets in the batch's text
+  uint16_t name;
+  int error;  // set by the thread: 0, or why the file stays
+};
+
+struct Batch {
+  Batch* next;    // the next handed on, until collected
+  Batch* queued;  // the next waiting for a thread
+  int dirFd;      // a duplicate of the checked directory's descriptor
+  unsigned serial;
+  int count;
+  size_t textUsed;
+  int local;     // kept for the walk's thread, never queued
+  int taken;     // under `lock`: off the queue, being unlinked
+  int finished;  // under `lock`: every item's result is in
+  int failures;
+  Item items[kBatchNames];
+  char text[kBatchText];  // each item's path and name, NUL-terminated
+};
+
+// Plain C objects without destructors: the threads may still wait on them
+// while exit runs.
+pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t workWaiting = PTHREAD_COND_INITIALIZER;
+pthread_cond_t batchFinished = PTHREAD_COND_INITIALIZER;
+Batch* queueHead = nullptr;  // under `lock`
+Batch* queueTail = nullptr;
+
+// Not decided; deleting at once; gathering names, no thread needed yet;
+// threads running; gathering, but no thread could be started.
+enum State { kNotStarted, kAtOnce, kGathering, kThreaded, kUnthreaded };
+
+// The walk's thread alone touches these.
+State state = kNotStarted;
+long threadsWanted = 0;
+int maxBatches = 0;  // alive at once: filling, queued, under way or uncollected
+int liveBatches = 0;
+Batch* oldest = nullptr;  // handed on, in order, until collected
+Batch* newest = nullptr;
+Batch* filling = nullptr;  // being filled, not yet handed on
+Batch* spare = nullptr;    // one freed batch kept for the next
+
+// Makes the batch's unlinks, in whichever thread took it.
+void Unlink(Batch* batch) {
+  for (int i = 0; i < batch->count; ++i) {
+    Item& item = batch->items[i];
+    item.error = 0;
+    // Gone already: deleted by someone else, which is no failure.
+    if (SysUnlinkat(batch->dirFd, batch->text + item.name, 0) == 0) {
+      NoteEntryGone();
+    } else if (errno != ENOENT) {
+      item.error = errno;
+      ++batch->failures;
+    }
+  }
+}
+
+// Takes `batch` off the queue; under `lock`.
+void Dequeue(Batch* batch) {
+  Batch* before = nullptr;
+  for (Batch* at = queueHead; at != batch; at = at->queued) before = at;
+  if (before != nullptr) {
+    before->queued = batch->queued;
+  } else {
+    queueHead = batch->queued;
+  }
+  if (queueTail == batch) queueTail = before;
+  batch->taken = 1;
+}
+
+void* Work(void*) {
+  pthread_mutex_lock(&lock);
+  for (;;) {
+    while (queueHead == nullptr) pthread_cond_wait(&workWaiting, &lock);
+    Batch* batch = queueHead;
+    Dequeue(batch);
+    pthread_mutex_unlock(&lock);
+    Unlink(batch);
+    pthread_mutex_lock(&lock);
+    batch->finished = 1;
+    pthread_cond_broadcast(&batchFinished);
+  }
+  return nullptr;
+}
+
+// Returns the number of threads to start: none on one CPU.
+long ThreadsWanted() {
+  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  if (cpus <= 1) return 0;
+  return cpus - 1 < kMaxThreads ? cpus - 1 : kMaxThreads;
+}
+
+// Starts the threads, with every signal blocked in them so that the
+// terminal's handlers run in the walk's thread only. Returns the number
+// started.
+long StartThreads(long wanted) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return 0;
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, kThreadStack);
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  long started = 0;
+  while (started < wanted) {
+    pthread_t thread;
+    if (SysThreadCreate(&thread, &attr, Work, nullptr) != 0) break;
+    ++started;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_attr_destroy(&attr);
+  return started;
+}
+
+// Returns nonzero when names can be gathered in batches; the first call
+// decides.
+int Working() {
+  if (state != kNotStarted) return state == kGathering || state == kThreaded;
+  state = kAtOnce;
+#ifdef ZORV_SYSTEM_CALL_SEAM
+  if (zorvDeleteAtOnce) return 0;
+#endif
+  threadsWanted = ThreadsWanted();
+  if (threadsWanted == 0) return 0;
+  // Each batch alive holds one descriptor.
+  int batches = static_cast<int>(2 * threadsWanted + 2);
+  if (!ClaimDescriptors(batches)) return 0;
+  maxBatches = batches;
+  state = kGathering;
+  return 1;
+}
+
+// Returns nonzero when the threads run, starting them the first time a
+// batch is worth one: a process with threads makes every system call of
+// the walk a little dearer, which a tree of small directories would pay
+// for nothing. Where none can be started, every batch is unlinked by the
+// walk's thread.
+int ThreadsRun() {
+  if (state == kGathering) state = StartThreads(threadsWanted) > 0 ? kThreaded : kUnthreaded;
+  return state == kThreaded;
+}
+
+// Waits until the batch's results are in; one no thread has taken yet is
+// unlinked here rather than waited for.
+void WaitFinished(Batch* batch) {
+  if (batch->local) {
+    if (!batch->finished) Unlink(batch);
+    batch->finished = 1;
+    return;
+  }
+  pthread_mutex_lock(&lock);
+  if (!batch->taken) {
+    Dequeue(batch);
+    pthread_mutex_unlock(&lock);
+    Unlink(batch);
+    batch->finished = 1;
+    return;
+  }
+  while (!batch->finished) pthread_cond_wait(&batchFinished, &lock);
+  pthread_mutex_unlock(&lock);
+}
+
+// Lists the batch for collection; with `queue`, hands it to the threads,
+// else it is unlinked here when it is collected.
+void HandOn(Batch* batch, int queue) {
+  batch->next = nullptr;
+  if (newest != nullptr) {
+    newest->next = batch;
+  } else {
+    oldest = batch;
+  }
+  newest = batch;
+  batch->queued = nullptr;
+  batch->local = !queue || !ThreadsRun();
+  if (batch->local) return;
+  pthread_mutex_lock(&lock);
+  if (queueTail != nullptr) {
+    queueTail->queued = batch;
+  } else {
+    queueHead = batch;
+  }
+  queueTail = batch;
+  pthread_cond_signal(&workWaiting);
+  pthread_mutex_unlock(&lock);
+}
+
+// Forgets zorv's views of the names a finished batch unlinked, closes its
+// descriptor and frees it.
+void Retire(Batch* batch) {
+  struct stat dir;
+  if (HaveViews() && SysFstat(batch->dirFd, &dir) == 0) {
+    for (int i = 0; i < batch->count; ++i) {
+      if (batch->items[i].error == 0) ForgetView(dir, batch->text + batch->items[i].name);
+    }
+  }
+  SysClose(batch->dirFd);
+  --liveBatches;
+  if (spare == nullptr) {
+    spare = batch;
+  } else {
+    free(batch);
+  }
+}
+
+// Makes room for one more batch: retires the oldest one that finished
+// without a failure, waiting for it if need be. Those with failures stay
+// until they are collected. Returns nonzero when there is room.
+int MakeRoom() {
+  Batch* before = nullptr;
+  for (Batch* batch = oldest; batch != nullptr; before = batch, batch = batch->next) {
+    WaitFinished(batch);
+    if (batch->failures != 0) continue;
+    if (before != nullptr) {
+      before->next = batch->next;
+    } else {
+      oldest = batch->next;
+    }
+    if (newest == batch) newest = before;
+    Retire(batch);
+    return 1;
+  }
+  return 0;
+}
+
+// Returns a new, empty batch for the directory `dirFd`, or null.
+Batch* NewBatch(int dirFd, unsigned serial) {
+  if (liveBatches == maxBatches && !MakeRoom()) return nullptr;
+  Batch* batch = spare;
+  if (batch == nullptr) batch = static_cast<Batch*>(malloc(sizeof(Batch)));
+  if (batch == nullptr) return nullptr;
+  spare = nullptr;
+  // Not through NewDescriptor: making room there could close the very
+  // descriptor duplicated here. The claim left room for this one.
+  batch->dirFd = SysDupfd(dirFd);
+  if (batch->dirFd < 0) {
+    spare = batch;
+    return nullptr;
+  }
+  batch->serial = serial;
+  batch->count = 0;
+  batch->textUsed = 0;
+  batch->taken = 0;
+  batch->finished = 0;
+  batch->failures = 0;
+  ++liveBatches;
+  return batch;
+}
+
+// Copies `text` into the batch's text; returns its offset.
+uint16_t Store(Batch* batch, const char* text, size_t size) {
+  size_t at = batch->textUsed;
+  memcpy(batch->text + at, text, size);
+  batch->textUsed += size;
+  return static_cast<uint16_t>(at);
+}
+
+}  // namespace
+
+int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
+                 unsigned long tag) {
+  if (!Working()) return 1;
+  size_t pathSize = strlen(path) + 1;
+  size_t nameSize = strlen(name) + 1;
+  // A path this long is made at once, as one too deep for a batch.
+  if (pathSize + nameSize > kBatchText) return 1;
+  if (filling != nullptr &&
+      (filling->serial != serial || filling->textUsed + pathSize + nameSize > kBatchText)) {
+    HandOn(filling, filling->count >= kWorthAThread);
+    filling = nullptr;
+  }
+  if (filling == nullptr) filling = NewBatch(dirFd, serial);
+  if (filling == nullptr) return 1;
+  Item& item = filling->items[filling->count++];
+  item.tag = tag;
+  item.path = Store(filling, path, pathSize);
+  item.name = Store(filling, name, nameSize);
+  item.error = 0;
+  if (filling->count == kBatchNames) {
+    HandOn(filling, 1);
+    filling = nullptr;
+  }
+  return 0;
+}
+
+void FinishUnlinks(DeletionFailed failed, void* context) {
+  // The last few names are unlinked here: waking a thread for them would
+  // cost more than it saves.
+  if (filling != nullptr) {
+    HandOn(filling, 0);
+    filling = nullptr;
+  }
+  // Taken off the list first: a callback may hand on or collect again.
+  Batch* batch = oldest;
+  oldest = nullptr;
+  newest = nullptr;
+  while (batch != nullptr) {
+    Batch* next = batch->next;
+    WaitFinished(batch);
+    for (int i = 0; i < batch->count && batch->failures != 0; ++i) {
+      const Item& item = batch->items[i];
+      if (item.error == 0) continue;
+      NoteFailure(item.error);
+      failed(context, batch->text + item.path, item.tag, item.error);
+    }
+    Retire(batch);
+    batch = next;
+  }
+}
