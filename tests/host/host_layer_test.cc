@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -665,8 +666,13 @@ TEST_F(HostLayerTest, MountsTakenFromFdinfo) {
 // Enough files in one directory to fill batches for the unlink threads.
 const int kManyFiles = 150;
 
-// Returns true where zorv hands unlinks to threads: on more than one CPU.
-bool HandsOnUnlinks() { return sysconf(_SC_NPROCESSORS_ONLN) > 1; }
+// Returns true where zorv hands unlinks to threads: where it may run on
+// more than one CPU.
+bool HandsOnUnlinks() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < 2) return false;
+  return sysconf(_SC_NPROCESSORS_ONLN) > 1;
+}
 
 // Returns the names left in `dir`.
 std::vector<std::string> NamesIn(const std::string& dir) {

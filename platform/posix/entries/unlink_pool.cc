@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -115,9 +116,14 @@ void* Work(void*) {
   return nullptr;
 }
 
-// Returns the number of threads to start: none on one CPU.
+// Returns the number of threads to start: none on one CPU, counting only
+// the CPUs online that zorv may run on.
 long ThreadsWanted() {
   long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < cpus) {
+    cpus = CPU_COUNT(&allowed);
+  }
   if (cpus <= 1) return 0;
   return cpus - 1 < kMaxThreads ? cpus - 1 : kMaxThreads;
 }
