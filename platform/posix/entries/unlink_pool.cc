@@ -22,8 +22,10 @@ namespace {
 // directory take its lock in turn, so more threads only wait on each other.
 const long kMaxThreads = 2;
 const int kBatchNames = 64;
-// A batch left with fewer names, when the walk moves to another directory,
-// is unlinked by the walk's thread when it is collected.
+// Fewer names than this are not worth waking a thread for: the first of
+// each directory are unlinked at once, and a batch left with fewer when the
+// walk moves to another directory is unlinked by the walk's thread when it
+// is collected.
 const int kWorthAThread = 16;
 const size_t kBatchText = 4096;
 // A stack for a loop of unlinkat calls; the default would reserve 8 MB.
@@ -72,6 +74,8 @@ Batch* oldest = nullptr;  // handed on, in order, until collected
 Batch* newest = nullptr;
 Batch* filling = nullptr;  // being filled, not yet handed on
 Batch* spare = nullptr;    // one freed batch kept for the next
+unsigned lastSerial = 0;   // the search of the last file offered
+int offeredInARow = 0;     // files offered in a row from that search
 
 // Makes the batch's unlinks, in whichever thread took it.
 void Unlink(Batch* batch) {
@@ -297,6 +301,13 @@ uint16_t Store(Batch* batch, const char* text, size_t size) {
 int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
                  unsigned long tag) {
   if (!Working()) return 1;
+  // The first files of a directory are unlinked at once: most directories
+  // hold a few, which a batch would only delay.
+  if (serial != lastSerial) {
+    lastSerial = serial;
+    offeredInARow = 0;
+  }
+  if (++offeredInARow < kWorthAThread) return 1;
   size_t pathSize = strlen(path) + 1;
   size_t nameSize = strlen(name) + 1;
   // A path this long is made at once, as one too deep for a batch.

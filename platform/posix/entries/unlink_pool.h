@@ -5,9 +5,9 @@
 // gathered in small batches, one directory each, and only a few batches
 // are alive at once, so the pool's memory stays a few tens of KB.
 //
-// The threads start when a directory first fills a batch: a tree of small
-// directories runs without them, its names unlinked by the walk's thread
-// when they are collected. On one CPU, under a tight descriptor limit and
+// The first few files of each directory are unlinked at once, and the
+// threads start when a directory first fills a batch: a tree of small
+// directories runs as if they did not exist. On one CPU, under a tight descriptor limit and
 // where no thread can be made, every unlink is made at once.
 //
 // A signal that ends zorv ends the pool's threads with it: an unlink under
