@@ -1,7 +1,6 @@
 #include "platform/posix/names/last_resolution.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -29,13 +28,12 @@ int Forget() {
   return closes;
 }
 
-// Returns nonzero when the kept names still stand. A name chosen by a kept
-// set stands while the set is kept: no entry came to its directory since,
-// so a fresh lookup would choose the same. A directory on the way stands
-// while its name in its parent still leads, without a link, to the very
-// directory kept open: an entry renamed away or replaced, or a mount put
-// over it, fails that check.
-// `names` of them (the directories on the way are checked whatever it is).
+// Returns nonzero when the first `names` kept names still stand, and every
+// directory on the way. A name chosen by a kept set stands while the set is
+// kept: no entry came to its directory since, so a fresh lookup would
+// choose the same. A directory on the way stands while its name in its
+// parent still leads, without a link, to the very directory kept open: an
+// entry renamed away or replaced, or a mount put over it, fails that check.
 int StillStands(size_t names) {
   RefreshNameSets();
   for (size_t i = 0; i < names; ++i) {
