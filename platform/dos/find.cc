@@ -18,33 +18,30 @@ static_assert(sizeof(FindRecord::name) == 13, "an 8.3 name and its NUL");
 
 namespace {
 
-// Makes the search call `function` (4Eh with the mask `attributes` and
+// Makes the search call kFunction (4Eh with the mask `attributes` and
 // `spec`, or 4Fh) with the DTA at `record`, and puts the DTA in use before
 // back afterwards; it may lie outside the data segment (at start-up it is
 // PSP:0080h), so both halves are kept. Returns FindFirst's or FindNext's
 // result: 0, or DOS's error code, which tells "nothing matches" (02h, 12h)
 // from "no such directory" (03h) for the walk. One block of code: the walk
 // makes this call for every entry.
-__attribute__((always_inline)) inline int SearchInto(FindRecord* record, uint16_t function,
-                                                     unsigned attributes, const char* spec) {
-  uint16_t ax = function;
-  uint16_t dx = NearOffset(spec);
-  uint16_t di = NearOffset(record);
+template <uint16_t kFunction>
+__attribute__((always_inline)) inline int SearchInto(FindRecord* record, unsigned attributes,
+                                                     const char* spec) {
+  uint16_t dx = NearOffset(record);
   uint16_t error;
   uint16_t failed;
   asm volatile(
       "pushw %%ds\n\t"
       "pushw %%es\n\t"
-      "movw %%ax, %%si\n\t"
       "movw $0x2F00, %%ax\n\t"
       "int $0x21\n\t"
       "pushw %%es\n\t"
       "pushw %%bx\n\t"
-      "xchgw %%dx, %%di\n\t"
       "movw $0x1A00, %%ax\n\t"
       "int $0x21\n\t"
       "movw %%di, %%dx\n\t"
-      "movw %%si, %%ax\n\t"
+      "movw %[function], %%ax\n\t"
       "int $0x21\n\t"
       "sbbw %%si, %%si\n\t"
       "movw %%ax, %%bx\n\t"
@@ -54,9 +51,9 @@ __attribute__((always_inline)) inline int SearchInto(FindRecord* record, uint16_
       "int $0x21\n\t"
       "popw %%es\n\t"
       "popw %%ds"
-      : "+a"(ax), "+d"(dx), "+D"(di), "=b"(error), "=S"(failed)
-      : "c"(static_cast<uint16_t>(attributes))
-      : "memory", "cc");
+      : "+d"(dx), "=b"(error), "=S"(failed)
+      : [function] "i"(kFunction), "c"(static_cast<uint16_t>(attributes)), "D"(NearOffset(spec))
+      : "ax", "memory", "cc");
   if (!failed) return 0;
   return error != 0 ? error : kNoMoreFiles;
 }
@@ -112,7 +109,7 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   // mounts), which SearchedDirectory then tells from a written one.
   record->reserved[kClusterOffset] = kClusterUnwritten & 0xFF;
   record->reserved[kClusterOffset + 1] = kClusterUnwritten >> 8;
-  return SearchResult(SearchInto(record, 0x4E00, attributes, spec), record);
+  return SearchResult(SearchInto<0x4E00>(record, attributes, spec), record);
 }
 
 unsigned SearchedDirectory(const char* path, const uint8_t* reserved) {
@@ -130,5 +127,5 @@ unsigned SearchedDirectory(const char* path, const uint8_t* reserved) {
 }
 
 int FindNext(FindRecord* record) {
-  return SearchResult(SearchInto(record, 0x4F00, 0, nullptr), record);
+  return SearchResult(SearchInto<0x4F00>(record, 0, nullptr), record);
 }

@@ -71,6 +71,7 @@ const char* SkipPlainBytes(const char* text, const char* limit) {
   uintptr_t at = reinterpret_cast<uintptr_t>(text);
   uint8_t kind;
   asm volatile(
+      "movw %[table], %%bx\n"
       "1:\n\t"
       "lodsb\n\t"
       "xlat\n\t"
@@ -80,8 +81,8 @@ const char* SkipPlainBytes(const char* text, const char* limit) {
       "jbe 1b\n"
       "2:"
       : "+S"(at), "=&a"(kind)
-      : "d"(NearOffset(limit)), "b"(NearOffset(nameKinds))
-      : "memory", "cc");
+      : "d"(NearOffset(limit)), [table] "i"(nameKinds)
+      : "bx", "memory", "cc");
   return kind != 0 ? reinterpret_cast<const char*>(at - 1) : nullptr;
 }
 
