@@ -24,14 +24,16 @@ void PathBuffer::Append(const char* bytes, size_t count) {
 }
 
 void PathBuffer::AppendName(const char* name, size_t count) {
-  // Reserve only when it must: this runs for every entry of the walk.
-  size_t needed = length + count + 2;
-  if (needed > capacity || needed <= length) Reserve(needed);
-  char* end = text + length;
-  *end = '\\';
+  // Reserve only when it must: this runs for every entry of the walk. The
+  // fields are read once, before the bytes are written.
+  size_t start = length;
+  size_t needed = start + count + 2;
+  if (needed > capacity || needed <= start) Reserve(needed);
+  char* end = text + start;
+  length = start + count + 1;
+  end[0] = '\\';
   memcpy(end + 1, name, count);
-  length += count + 1;
-  text[length] = '\0';
+  end[count + 1] = '\0';
 }
 
 void PathBuffer::Truncate(size_t newLength) {

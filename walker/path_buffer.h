@@ -26,6 +26,12 @@ class PathBuffer {
   void AppendName(const char* name, size_t count);
   // Cuts the path back to its first `newLength` bytes (at most Length()).
   void Truncate(size_t newLength);
+  // Cuts the path back to its first `newLength` bytes, fewer than Length():
+  // the walk's step back from each file's name, inline.
+  void CutTo(size_t newLength) {
+    length = newLength;
+    text[newLength] = '\0';
+  }
 
  private:
   // Makes room for `needed` bytes, the NUL's included (a `needed` that is

@@ -224,7 +224,7 @@ unsigned TreeWalker::Walk(const char* dir) {
       } else {
         OnOtherFile(path.Text(), entry);
       }
-      path.Truncate(dirEnd);
+      path.CutTo(dirEnd);
     }
   }
   if (result == 0) result = LevelMarks(0);
