@@ -97,6 +97,30 @@ TEST_F(CrossLinkedTest, NeverEnteredEmptiedOrRemoved) {
   }
 }
 
+// The holder's search goes on after the damaged entry, whose own search
+// the walk ran in between: what follows it is walked and deleted.
+TEST_F(CrossLinkedTest, WhatFollowsItIsWalked) {
+  for (const LinkCase& c : kLinks) {
+    SCOPED_TRACE(std::string(c.holder) + " -> " + c.target + (c.numbersTold ? "" : " untold"));
+    volume().Reset();
+    Build(kTree);
+    if (!c.numbersTold) volume().TellNoDirectoryNumbers();
+    ASSERT_GE(volume().AddCrossLinkedDirectory(c.holder, "E", c.target), 0);
+    const std::string holder = c.holder;
+    ASSERT_TRUE(volume().AddFile(holder + "\\Z.TXT"));
+    ASSERT_TRUE(volume().AddDirectory(holder + "\\Y"));
+    ASSERT_TRUE(volume().AddFile(holder + "\\Y\\W.TXT"));
+    RunResult r = RunZorv({"zorv", "/m", "C:\\T\\SUB"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(volume().Reports(),
+              (std::vector<StayReport>{{kStayNotADirectory, holder + "\\E", 0}}));
+    EXPECT_TRUE(volume().Exists(holder + "\\E"));
+    EXPECT_FALSE(volume().Exists(holder + "\\Z.TXT"));
+    EXPECT_FALSE(volume().Exists(holder + "\\Y"));
+    EXPECT_FALSE(volume().Exists("C:\\T\\SUB\\N.TXT"));
+  }
+}
+
 // A listed directory other than a drive root gets the same check; the run
 // then ends, as for any listed directory that stays.
 TEST_F(CrossLinkedTest, ListedEntryIsNeverWalked) {
