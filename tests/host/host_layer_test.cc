@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,8 @@ struct Plan {
   // Once a thread is made, the walk's thread waits at its next dupfd until
   // a thread has unlinked, so that it cannot take every batch itself.
   bool awaitThreads = false;
+  int fileLimit = 0;          // RLIMIT_NOFILE of the run, when nonzero
+  bool deleteAtOnce = false;  // the test build's switch: no batch, no thread
 };
 
 // The child's plan and its calls so far, by kind: unlinkat is called from
@@ -436,6 +439,11 @@ class HostLayerTest : public ::testing::Test {
       }
       treeRoot = root;
       plan = p;
+      if (p.fileLimit > 0) {
+        struct rlimit limit = {static_cast<rlim_t>(p.fileLimit), static_cast<rlim_t>(p.fileLimit)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(97);
+      }
+      zorvDeleteAtOnce = p.deleteAtOnce;
       InstallFaults();
       char arg0[] = "zorv";
       char arg1[] = "/m";
@@ -759,6 +767,40 @@ TEST_F(HostLayerTest, AnUnlinkFailingInABatchIsSaidOnce) {
       EXPECT_EQ(NamesIn(base + "/run/c/t"), std::vector<std::string>{"many"});
       EXPECT_EQ(NamesIn(base + "/run/c/t/many"), std::vector<std::string>{name});
     }
+  }
+}
+
+// Under a tight descriptor limit the searches keep every descriptor: no
+// batch is gathered, no thread made, every file deleted at once.
+TEST_F(HostLayerTest, ATightDescriptorLimitMeansDeletingAtOnce) {
+  Outcome clean = Run(Plan{});
+  Plan many;
+  many.manyFiles = kManyFiles;
+  many.deleteAtOnce = true;
+  Outcome atOnce = Run(many);
+  ASSERT_EQ(atOnce.status, 0) << atOnce.err;
+  for (int limit : {40, 190}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    Plan p = many;
+    p.deleteAtOnce = false;
+    p.fileLimit = limit;
+    Outcome o = Run(p);
+    ExpectSound(o, clean);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.treeGone);
+    EXPECT_EQ(o.calls[kThreadCreate], 0);
+    EXPECT_EQ(o.unlinksOffMainThread, 0);
+    // Not one duplicate for a batch.
+    EXPECT_EQ(o.calls[kDupfd], atOnce.calls[kDupfd]);
+  }
+  // Room enough, and the batches take their duplicates.
+  if (HandsOnUnlinks()) {
+    Plan roomy = many;
+    roomy.deleteAtOnce = false;
+    roomy.fileLimit = 400;
+    Outcome o = Run(roomy);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_GT(o.calls[kDupfd], atOnce.calls[kDupfd]);
   }
 }
 
