@@ -33,15 +33,17 @@ def make_immutable(path):
 
 
 class ManyFilesTest(StatusTestCase):
-    def fill(self, *parts, count=MANY):
+    def fill(self, *parts, count=MANY, mode=None):
         for i in range(count):
-            write_file(self.at_c(*parts, "f%d" % i))
+            write_file(self.at_c(*parts, "f%d" % i), mode=mode)
 
     def test_everything_goes(self):
         self.fill("t", count=300)
         for d in range(3):
             self.fill("t", "d%d" % d, count=500)
         self.fill("t", "d1", "inner", count=200)
+        # Read-only files, made normal in zorv's view only, go the same way.
+        self.fill("t", "ro", count=200, mode=0o444)
         status, out, err = self.run_as(["/m", "c:/t"])
         self.assertEqual((status, out, err), (0, "", ""))
         self.assertFalse(os.path.lexists(self.at_c("t")))
