@@ -229,12 +229,12 @@ static int ResolveSearchDir(const Search* search, const char* spec, HostEntry* e
   return found;
 }
 
-// Opens the directory `search` (spec `spec`) names. Returns its descriptor,
-// or -1 with `*result` set: kPathNotFound when it is gone, not a directory
-// or not one name's, kCannotSearch when it cannot be read, searched or
-// entered.
+// Opens the directory `search` (spec `spec`) names. Returns its descriptor
+// and fills `st` for it, or returns -1 with `*result` set: kPathNotFound
+// when it is gone, not a directory or not one name's, kCannotSearch when it
+// cannot be read, searched or entered.
 static int OpenSearchedDirectory(const Search* search, const char* spec, HostEntry* entry,
-                                 int* result) {
+                                 struct stat* st, int* result) {
   *result = kCannotSearch;
   if (!ResolveSearchDir(search, spec, entry)) {
     // Two entries that differ only in case: neither is the one named. A
@@ -260,10 +260,11 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
     SysClose(fd);
     return -1;
   }
-  struct stat st;
   // Reading needs the read bit, resolving the names read needs the search
-  // bit: a directory without it could be listed but not emptied.
-  if (SysFstatat(fd, ".", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  // bit: a directory without it could be listed but not emptied. The look
+  // through "." that proves it is the descriptor's own, so it also serves
+  // as the directory's identity.
+  if (SysFstatat(fd, ".", st, AT_SYMLINK_NOFOLLOW) != 0) {
     NoteFailure(errno);
     SysClose(fd);
     return -1;
@@ -292,13 +293,8 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   Search* search = AddSearch(spec, dirLength, from > 2 ? from : 0);
   HostEntry entry;
   int result;
-  int fd = OpenSearchedDirectory(search, spec, &entry, &result);
   struct stat st;
-  if (fd >= 0 && SysFstat(fd, &st) != 0) {
-    NoteFailure(errno);
-    SysClose(fd);
-    fd = -1;
-  }
+  int fd = OpenSearchedDirectory(search, spec, &entry, &st, &result);
   // Nor does the walk enter a drive's root it meets on its way (another
   // drive mapped inside this one, or this one reached through a mount):
   // emptying a drive takes its own question.
