@@ -162,7 +162,9 @@ void FinishDeletions(DeletionFailed failed, void* context) { FinishUnlinks(faile
 int RemoveDirectory(const char* path) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
-  struct stat st;
+  // One look tells the entry's identity and, mostly, whether it is a mount.
+  EntryLook look;
+  const struct stat& st = look.st;
   int failed = 1;
   int gone = 0;
   int mount = 0;
@@ -171,13 +173,13 @@ int RemoveDirectory(const char* path) {
   // a directory here.
   if (entry.isRoot) {
     NoteFailure(EBUSY);
-  } else if (StatEntry(entry, &st) != 0) {
+  } else if (LookAtEntry(entry.dirFd, entry.name, &look) != 0) {
     gone = NoteErrnoIsGone();
   } else if (!S_ISDIR(st.st_mode)) {
     NoteFailure(ENOTDIR);
   } else if (IsMappedRoot(st.st_dev, st.st_ino) || IsStartDirectory(st.st_dev, st.st_ino)) {
     NoteFailure(EBUSY);
-  } else if ((mount = IsMountPointIn(entry.dirFd, entry.name)) != 0) {
+  } else if ((mount = IsMountPointIn(entry.dirFd, entry.name, look)) != 0) {
     // Another run may remove the directory between the two looks at it.
     if (mount < 0) {
       gone = NoteErrnoIsGone();

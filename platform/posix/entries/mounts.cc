@@ -88,11 +88,14 @@ int LookWithoutStatx(int dirFd, const char* name, int flags, int statxError, Mou
   return 1;
 }
 
+// An entry is looked at where it is: never followed, never mounted.
+const int kLookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+
 // Returns 1 and fills `facts` for `name` in `dirFd` ("" with AT_EMPTY_PATH
 // for the descriptor itself); 0 when it cannot be looked at.
 int LookAt(int dirFd, const char* name, int flags, MountFacts* facts) {
   struct statx info;
-  flags |= AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+  flags |= kLookFlags;
   if (SysStatx(dirFd, name, flags, STATX_MNT_ID, &info) != 0) {
     if (!StatxRefused(errno)) return 0;
     return LookWithoutStatx(dirFd, name, flags, errno, facts);
@@ -115,14 +118,43 @@ int Differ(const MountFacts& parent, const MountFacts& child) {
 
 }  // namespace
 
+// A name looked up in a directory leads onto another mount only at that
+// mount's root. Where the kernel says whether an entry is a mount's root,
+// that answers for an entry reached by its name, and its parent need not
+// be looked at.
 int OnOtherMount(int parentFd, int childFd) {
   MountFacts parent, child;
-  if (!LookAt(parentFd, "", AT_EMPTY_PATH, &parent)) return 1;
   if (!LookAt(childFd, "", AT_EMPTY_PATH, &child)) return 1;
+  if (child.rootKnown) return child.isRoot;
+  if (!LookAt(parentFd, "", AT_EMPTY_PATH, &parent)) return 1;
   return Differ(parent, child);
 }
 
-int IsMountPointIn(int dirFd, const char* name) {
+int LookAtEntry(int dirFd, const char* name, EntryLook* look) {
+  memset(&look->st, 0, sizeof look->st);
+  look->mountKnown = 0;
+  look->mountRoot = 0;
+  const unsigned wanted = STATX_TYPE | STATX_INO;
+  struct statx info;
+  if (SysStatx(dirFd, name, kLookFlags, wanted | STATX_MNT_ID, &info) == 0) {
+    if ((info.stx_mask & wanted) == wanted) {
+      look->st.st_mode = info.stx_mode;
+      look->st.st_ino = info.stx_ino;
+      look->st.st_dev = makedev(info.stx_dev_major, info.stx_dev_minor);
+      look->mountKnown = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+      look->mountRoot = (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+      return 0;
+    }
+  } else if (!StatxRefused(errno)) {
+    return -1;
+  }
+  // statx is refused here, or told too little: the entry's own stat, and
+  // its mount asked apart.
+  return SysFstatat(dirFd, name, &look->st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
+}
+
+int IsMountPointIn(int dirFd, const char* name, const EntryLook& look) {
+  if (look.mountKnown) return look.mountRoot;
   MountFacts parent, child;
   if (!LookAt(dirFd, "", AT_EMPTY_PATH, &parent)) return -1;
   if (!LookAt(dirFd, name, 0, &child)) return -1;

@@ -4,15 +4,30 @@
 #ifndef ZORV_PLATFORM_POSIX_ENTRIES_MOUNTS_H_
 #define ZORV_PLATFORM_POSIX_ENTRIES_MOUNTS_H_
 
-// Returns nonzero when the directory open as `childFd` is on another mount
-// than the directory open as `parentFd` (its parent), or when that cannot
-// be told. Both are open descriptors, so nothing can be swapped in between.
+#include <sys/stat.h>
+
+// Returns nonzero when the directory open as `childFd`, opened by its name
+// in the directory open as `parentFd`, is on another mount than that one,
+// or when that cannot be told. Both are open descriptors, so nothing can be
+// swapped in between.
 int OnOtherMount(int parentFd, int childFd);
 
-// Returns 1 when the entry `name` of the directory `dirFd` (never followed
-// if a link) is the root of another mount, 0 when it is not, and -1 with
-// errno set when it cannot be looked at (it may have gone meanwhile).
-int IsMountPointIn(int dirFd, const char* name);
+// What one look at an entry tells: its type, device and inode in `st`
+// (nothing else of it is filled), and whether it is a mount's root.
+struct EntryLook {
+  struct stat st;
+  int mountKnown;  // the look told whether the entry is a mount's root
+  int mountRoot;
+};
+
+// Returns 0 and fills `look` for the entry `name` of the directory `dirFd`,
+// never followed if a link; -1 with errno set when it cannot be looked at.
+int LookAtEntry(int dirFd, const char* name, EntryLook* look);
+
+// Returns 1 when the entry `name` of `dirFd`, which `look` describes, is
+// the root of another mount, 0 when it is not, and -1 with errno set when
+// that cannot be told (it may have gone meanwhile).
+int IsMountPointIn(int dirFd, const char* name, const EntryLook& look);
 
 // Says once on standard error that mounts cannot be told apart here (statx
 // refused with `error`, and no other way to a mount ID), so no
