@@ -32,6 +32,9 @@ struct SystemCalls {
   DIR* (*fdopendir)(int fd);
   struct dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
+  // getdents64(2): a search reads its directory's names in blocks through
+  // its own descriptor, with no stream to set up.
+  ssize_t (*getdents)(int fd, void* buffer, size_t size);
   int (*getrlimit)(int resource, struct rlimit* limit);
   int (*setrlimit)(int resource, const struct rlimit* limit);
   int (*fstatfs)(int fd, struct statfs* info);
@@ -72,6 +75,7 @@ inline constexpr SystemCalls kRealSystemCalls = {
     fdopendir,
     readdir,
     closedir,
+    getdents64,
     system_calls_detail::Getrlimit,
     system_calls_detail::Setrlimit,
     fstatfs,
@@ -148,6 +152,9 @@ inline struct dirent* SysReaddir(DIR* dir) {
   }
 }
 inline int SysClosedir(DIR* dir) { return ZORV_SYSTEM_CALLS.closedir(dir); }
+inline ssize_t SysGetdents(int fd, void* buffer, size_t size) {
+  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.getdents(fd, buffer, size); });
+}
 inline int SysGetrlimit(int resource, struct rlimit* limit) {
   return ZORV_SYSTEM_CALLS.getrlimit(resource, limit);
 }

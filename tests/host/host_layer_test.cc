@@ -41,6 +41,7 @@ enum Kind {
   kFdopendir,
   kReaddir,
   kClosedir,
+  kGetdents,
   kFstatfs,
   kInotifyInit,
   kAddWatch,
@@ -61,6 +62,7 @@ const char* const kKindNames[kKinds] = {"openat",
                                         "fdopendir",
                                         "readdir",
                                         "closedir",
+                                        "getdents",
                                         "fstatfs",
                                         "inotify_init1",
                                         "inotify_add_watch",
@@ -269,6 +271,21 @@ int Closedir(DIR* dir) {
   if (Act(kClosedir, -1, nullptr)) return -1;
   return result;
 }
+// Room for one directory record of a name up to 12 bytes long (19 bytes
+// before the name, its end, a multiple of 8): every name of the fixture.
+const size_t kOneRecord = 32;
+
+ssize_t Getdents(int fd, void* buffer, size_t size) {
+  bool planned = plan.kind == kGetdents && calls[kGetdents] + 1 == plan.nth;
+  if (planned && plan.action == kShortRead) {
+    // From here on the names come one block of a single record at a time.
+    ++calls[kGetdents];
+    plan.nth = calls[kGetdents] + 1;
+    return Real().getdents(fd, buffer, size < kOneRecord ? size : kOneRecord);
+  }
+  if (Act(kGetdents, fd, nullptr)) return -1;
+  return Real().getdents(fd, buffer, size);
+}
 int Fstatfs(int fd, struct statfs* info) {
   if (Act(kFstatfs, fd, nullptr)) return -1;
   return Real().fstatfs(fd, info);
@@ -303,6 +320,7 @@ void InstallFaults() {
   zorvSystemCalls.fdopendir = Fdopendir;
   zorvSystemCalls.readdir = Readdir;
   zorvSystemCalls.closedir = Closedir;
+  zorvSystemCalls.getdents = Getdents;
   zorvSystemCalls.fstatfs = Fstatfs;
   zorvSystemCalls.inotify_init1 = InotifyInit1;
   zorvSystemCalls.inotify_add_watch = InotifyAddWatch;
@@ -574,6 +592,28 @@ TEST_F(HostLayerTest, EveryCallFailsInTurnForSiblings) {
         }
       }
     }
+  }
+}
+
+// A directory's names may come in many blocks: read one record at a time,
+// every name is still found, so every file and directory goes.
+TEST_F(HostLayerTest, NamesReadOneRecordAtATimeAreAllFound) {
+  for (bool siblings : {false, true}) {
+    SCOPED_TRACE(siblings ? "siblings" : "one tree");
+    Plan p;
+    p.siblings = siblings;
+    p.manyFiles = 40;
+    Outcome clean = Run(p);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    p.kind = kGetdents;
+    p.nth = 1;
+    p.action = kShortRead;
+    Outcome o = Run(p);
+    ExpectSound(o, clean);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.treeGone);
+    // More blocks than there are names in MANY alone: none came two at once.
+    EXPECT_GT(o.calls[kGetdents], siblings ? 4 : 40);
   }
 }
 

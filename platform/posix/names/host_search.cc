@@ -89,41 +89,35 @@ static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
       return 1;
     return AppendRecord(search, DT_UNKNOWN, actual);
   }
-  // The search keeps its own descriptor; the reader gets a duplicate.
-  int readFd = DuplicateDescriptor(search->fd);
-  if (readFd < 0) {
-    NoteFailure(errno);
-    return 0;
-  }
-  DIR* dir = SysFdopendir(readFd);
-  if (dir == nullptr) {
-    NoteFailure(errno);
-    SysClose(readFd);
-    return 0;
-  }
-  int ok = 1;
+  // Read through the search's own descriptor: the calls made through it
+  // later name their entries and ignore its offset, and the name sets read
+  // through descriptors of their own.
+  alignas(struct dirent64) char block[32768];
   for (;;) {
-    errno = 0;
-    struct dirent* entry = SysReaddir(dir);
-    if (entry == nullptr) {
-      // A directory that cannot be read to its end is not searched.
-      if (errno != 0) {
-        NoteFailure(errno);
-        ok = 0;
-      }
-      break;
+    ssize_t got = SysGetdents(search->fd, block, sizeof block);
+    // A directory that cannot be read to its end is not searched.
+    if (got < 0) {
+      NoteFailure(errno);
+      return 0;
     }
-    if (IsDotName(entry->d_name)) continue;
-    int showable = IsShowable(entry->d_name);
-    if (!AppendRecord(search, showable ? entry->d_type : kUnnamable,
-                      showable ? entry->d_name : "")) {
-      NoteFailure(ENOMEM);
-      ok = 0;
-      break;
+    if (got == 0) return 1;
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(block + at);
+      // A record that does not fit its block is no listing to trust.
+      if (entry->d_reclen == 0 || entry->d_reclen > got - at) {
+        NoteFailure(EIO);
+        return 0;
+      }
+      at += entry->d_reclen;
+      if (IsDotName(entry->d_name)) continue;
+      int showable = IsShowable(entry->d_name);
+      if (!AppendRecord(search, showable ? entry->d_type : kUnnamable,
+                        showable ? entry->d_name : "")) {
+        NoteFailure(ENOMEM);
+        return 0;
+      }
     }
   }
-  SysClosedir(dir);
-  return ok;
 }
 
 // A search's mask keeps hidden, system and directory entries only when it
