@@ -39,6 +39,14 @@ class DriveRootTest(DriveTestCase):
                 self.assertTrue(os.path.isdir(self.c))
                 self.assertEqual(os.listdir(self.c), [])
 
+    def test_a_root_listed_twice_is_searched_afresh(self):
+        # What the first pass kept, the second lists and asks about again.
+        write_file(self.at_c("ro.txt"), mode=0o444)
+        status, out = self.run_zorv(["c:\\", "c:\\"], stdin=b"yynn")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(out.count("C:\\ro.txt は ReadOnly 属性"), 2, out)
+        self.assertEqual(sorted(tree_state(self.c)), [b"ro.txt"])
+
     def test_climbing_above_the_root_finds_nothing(self):
         # The sibling of C:'s folder is outside every drive.
         for spelling in ["c:\\..\\outside", "c:\\tmp\\..\\..\\outside", "c:/../outside/dir",

@@ -240,8 +240,9 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
     }
     return -1;
   }
-  int fd = entry->isRoot ? DuplicateDescriptor(entry->dirFd)
-                         : OpenDirectoryAt(entry->dirFd, entry->name);
+  // A root's own descriptor is the drive's: a duplicate would share its
+  // offset, and a second search of the root would start at the end.
+  int fd = OpenDirectoryAt(entry->dirFd, entry->isRoot ? "." : entry->name);
   if (fd < 0) {
     // ELOOP: a link stands where the directory was; it is never followed.
     if (NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP) *result = kPathNotFound;
