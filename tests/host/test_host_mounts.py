@@ -81,6 +81,31 @@ class MountTest(DriveTestCase):
         # Listed without /r, the mount itself cannot go.
         self.assertEqual(status, 1)
 
+    def test_a_listed_mount_is_emptied_and_stays_for_being_a_mount(self):
+        # zorv itself refuses to remove it, and says why, whether or not
+        # statx may be asked: the kernel's own refusal would say less.
+        folder = tempfile.mkdtemp(prefix="zorv-shim-")
+        self.addCleanup(shutil.rmtree, folder)
+        refused = {"LD_PRELOAD": build_shim(folder), "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        source = os.path.join(self.root, "bound")  # beside C:, on its file system
+        top = os.path.join(self.c, "m")
+        for kind, bound in [("tmpfs", None), ("bind", source)]:
+            for env in [{}, refused]:
+                with self.subTest(kind=kind, statx_refused=bool(env)):
+                    os.makedirs(source, exist_ok=True)
+                    report = {}
+                    status, out, _ = run_in_namespace(
+                        self, [ZORV, "/m", "c:\\m"], self.c, [(kind, bound, top)],
+                        [os.path.join(top, "f")], report=report, env=env)
+                    self.assertEqual((status, out), (1, ""))
+                    self.assertEqual(report["err"],
+                                     "zorv: C:\\M: ディレクトリを削除できません: "
+                                     "別のファイルシステムのマウントポイントです\n")
+                    self.assertEqual(sorted(tree_state(self.c)), [b"keep.txt", b"m"])
+                    if bound is not None:
+                        self.assertEqual(os.listdir(bound), [])
+                    self.assertOutsideIntact()
+
     def test_a_mapped_drive_may_be_a_mount(self):
         drive = os.path.join(self.root, "d")
         mounts = [("tmpfs", None, drive), ("bind", self.outside, os.path.join(drive, "x", "o"))]
