@@ -153,6 +153,11 @@ int LookAtEntry(int dirFd, const char* name, EntryLook* look) {
   return SysFstatat(dirFd, name, &look->st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
 }
 
+int IsOnOtherMount(int parentFd, int childFd, const EntryLook& look) {
+  if (look.mountKnown) return look.mountRoot;
+  return OnOtherMount(parentFd, childFd);
+}
+
 int IsMountPointIn(int dirFd, const char* name, const EntryLook& look) {
   if (look.mountKnown) return look.mountRoot;
   MountFacts parent, child;

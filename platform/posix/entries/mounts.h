@@ -24,6 +24,10 @@ struct EntryLook {
 // never followed if a link; -1 with errno set when it cannot be looked at.
 int LookAtEntry(int dirFd, const char* name, EntryLook* look);
 
+// OnOtherMount for `childFd` when `look` is LookAtEntry(childFd, "."),
+// which mostly answers alone.
+int IsOnOtherMount(int parentFd, int childFd, const EntryLook& look);
+
 // Returns 1 when the entry `name` of `dirFd`, which `look` describes, is
 // the root of another mount, 0 when it is not, and -1 with errno set when
 // that cannot be told (it may have gone meanwhile).

@@ -248,22 +248,27 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
     if (NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP) *result = kPathNotFound;
     return -1;
   }
+  // Reading needs the read bit, resolving the names read needs the search
+  // bit: a directory without it could be listed but not emptied. The look
+  // through "." that proves it is the descriptor's own, so it also tells
+  // the directory's identity and, mostly, whether it is a mount's root.
+  EntryLook look;
+  int looked = LookAtEntry(fd, ".", &look) == 0;
+  int lookError = errno;
   // A directory the walk found is searched only on its parent's mount. A
   // listed directory or a drive's own may be a mount: the walk starts there.
-  if (entry->belowSearch && OnOtherMount(entry->dirFd, fd)) {
+  if (entry->belowSearch &&
+      (looked ? IsOnOtherMount(entry->dirFd, fd, look) : OnOtherMount(entry->dirFd, fd))) {
     NoteFailure(kMountPoint);
     SysClose(fd);
     return -1;
   }
-  // Reading needs the read bit, resolving the names read needs the search
-  // bit: a directory without it could be listed but not emptied. The look
-  // through "." that proves it is the descriptor's own, so it also serves
-  // as the directory's identity.
-  if (SysFstatat(fd, ".", st, AT_SYMLINK_NOFOLLOW) != 0) {
-    NoteFailure(errno);
+  if (!looked) {
+    NoteFailure(lookError);
     SysClose(fd);
     return -1;
   }
+  *st = look.st;
   return fd;
 }
 
