@@ -95,15 +95,6 @@ def make_sized_files(dir_fd, count, size):
         os.close(fd)
 
 
-def build_separate(parent_fd, dirs, files):
-    top = make_dir(TREE, parent_fd)
-    for d in range(dirs):
-        fd = make_dir('d%d' % d, top)
-        make_files(fd, files)
-        os.close(fd)
-    os.close(top)
-
-
 def build_read_only(parent_fd, dirs, files):
     # Every tenth file read-only: zorv runs with /m, so it asks nothing.
     top = make_dir(TREE, parent_fd)
@@ -162,7 +153,7 @@ def tree_set(quick):
               for levels in CHAIN_LEVELS]
     separate = [(args_name(dirs // n), '{:,} directories of {} files, each its own argument'
                  .format(dirs // n, ARGS_FILES), (dirs // n) * (ARGS_FILES + 1),
-                 lambda fd, dirs=dirs // n: build_separate(fd, dirs, ARGS_FILES))
+                 lambda fd, dirs=dirs // n: build_wide(fd, dirs, ARGS_FILES))
                 for dirs in ARGS_TREES]
     sized_files = 200 // n // n
     extra = separate + [

@@ -7,22 +7,14 @@
 # stays. The directory comes from the command tail, as in TREEFLR D:\T (no
 # blanks inside, at most 60 characters); its files must be normal files.
 # Nothing else is checked: it is the floor the benchmark measures against.
+#include "command_tail.inc"
+
     .code16
     .text
     .globl start
 start:
-    # The command tail at 81h: skip blanks, copy up to the CR.
-    mov   $0x81, %si
-    mov   $path, %di
-1:  lodsb
-    cmp   $0x20, %al
-    je    1b
-2:  cmp   $0x0D, %al
-    je    3f
-    stosb
-    lodsb
-    jmp   2b
-3:  movb  $0, (%di)
+    copy_command_tail path
+    movb  $0, (%di)
     call  walk
     mov   $0x4C00, %ax
     int   $0x21

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -530,6 +531,35 @@ class HostLayerTest : public ::testing::Test {
     EXPECT_LE(o.descriptors, clean.descriptors) << "a descriptor was not given back";
   }
 
+  // Runs `plan` once for every call of every kind that `clean` (the same
+  // plan without a fault) made, that call failing with each of `errors`,
+  // and checks each run. Returns the number of runs.
+  int FailEachCall(const Plan& plan, const Outcome& clean, std::initializer_list<int> errors) {
+    int runs = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+      for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+        for (int error : errors) {
+          SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth) + " " +
+                       strerror(error));
+          Plan p = plan;
+          p.kind = static_cast<Kind>(kind);
+          p.nth = nth;
+          p.action = kFail;
+          p.error = error;
+          Outcome o = Run(p);
+          ExpectSound(o, clean);
+          // An interrupted call is made again: nothing changes.
+          if (error == EINTR) {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_TRUE(o.treeGone);
+          }
+          ++runs;
+        }
+      }
+    }
+    return runs;
+  }
+
   std::string base;
 };
 
@@ -540,29 +570,7 @@ TEST_F(HostLayerTest, EveryCallFailsInTurn) {
   ASSERT_EQ(clean.status, 0) << clean.err;
   ASSERT_TRUE(clean.treeGone);
   ASSERT_GT(clean.calls[kUnlinkat], 0);
-  int runs = 0;
-  for (int kind = 0; kind < kKinds; ++kind) {
-    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
-      for (int error : {EMFILE, ENOMEM, EIO, EINTR}) {
-        SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth) + " " +
-                     strerror(error));
-        Plan p;
-        p.kind = static_cast<Kind>(kind);
-        p.nth = nth;
-        p.action = kFail;
-        p.error = error;
-        Outcome o = Run(p);
-        ExpectSound(o, clean);
-        // An interrupted call is made again: nothing changes.
-        if (error == EINTR) {
-          EXPECT_EQ(o.status, 0) << o.err;
-          EXPECT_TRUE(o.treeGone);
-        }
-        ++runs;
-      }
-    }
-  }
-  EXPECT_GT(runs, 100);
+  EXPECT_GT(FailEachCall(Plan{}, clean, {EMFILE, ENOMEM, EIO, EINTR}), 100);
 }
 
 // Two listed directories in one parent, the second found through what the
@@ -574,25 +582,7 @@ TEST_F(HostLayerTest, EveryCallFailsInTurnForSiblings) {
   ASSERT_TRUE(clean.exited);
   ASSERT_EQ(clean.status, 0) << clean.err;
   ASSERT_TRUE(clean.treeGone);
-  for (int kind = 0; kind < kKinds; ++kind) {
-    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
-      for (int error : {EMFILE, EIO, EINTR}) {
-        SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth) + " " +
-                     strerror(error));
-        Plan p = siblings;
-        p.kind = static_cast<Kind>(kind);
-        p.nth = nth;
-        p.action = kFail;
-        p.error = error;
-        Outcome o = Run(p);
-        ExpectSound(o, clean);
-        if (error == EINTR) {
-          EXPECT_EQ(o.status, 0) << o.err;
-          EXPECT_TRUE(o.treeGone);
-        }
-      }
-    }
-  }
+  FailEachCall(siblings, clean, {EMFILE, EIO, EINTR});
 }
 
 // A directory's names may come in many blocks: read one record at a time,

@@ -24,7 +24,7 @@ import unicodedata
 import unittest
 
 import test_terminal
-from host_fixture import shift_jis_locale
+from host_fixture import remove_tree, shift_jis_locale
 from test_terminal import PROMPT_END, TerminalRun
 
 ZORV = os.environ.get("ZORV_BINARY", "")
@@ -224,13 +224,7 @@ class RedirectedRun:
 class ProgressLineTest(unittest.TestCase):
     def setUp(self):
         self.drive_c = tempfile.mkdtemp(prefix="zorv-progress-")
-        self.addCleanup(self.remove_drive)
-
-    def remove_drive(self):
-        for top, _, files in os.walk(self.drive_c):
-            for name in files:
-                os.chmod(os.path.join(top, name), 0o644)
-        shutil.rmtree(self.drive_c)
+        self.addCleanup(remove_tree, self.drive_c)
 
     def make_tree(self, question_dir=b"B"):
         """C:\\A with FILES files, and one read-only file in `question_dir`
