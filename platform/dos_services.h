@@ -9,6 +9,7 @@
 #ifndef ZORV_PLATFORM_DOS_SERVICES_H_
 #define ZORV_PLATFORM_DOS_SERVICES_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 // The longest name a search returns, without its NUL: 12 for an 8.3 name on
@@ -111,6 +112,39 @@ void FinishDeletions(DeletionFailed failed, void* context);
 #else
 inline int DeleteFileSoon(const char* path, unsigned long) { return DeleteFile(path); }
 inline void FinishDeletions(DeletionFailed, void*) {}
+#endif
+
+// Nonzero where the core tells the platform where the walk's path buffer
+// is and which of its bytes it has written (the host, which compares each
+// path with its live searches' directories and need not compare again what
+// nobody wrote); 0 where nothing would read it (DOS), so that the record
+// compiles away. The build sets it per target.
+#ifndef ZORV_PATH_WATCH
+#define ZORV_PATH_WATCH 1
+#endif
+
+// The walk's path buffer as the platform may read it during any service:
+// its text (NUL-terminated at its length), its length, and the lowest
+// offset written since the platform last set `*writtenFrom` to
+// kNothingWritten. Only the buffer's own methods write its bytes, and each
+// lowers `*writtenFrom` to the first offset it writes before it returns.
+struct PathWatch {
+  char* const* text;
+  const size_t* length;
+  size_t* writtenFrom;
+};
+const size_t kNothingWritten = static_cast<size_t>(-1);
+
+#if ZORV_PATH_WATCH
+// Tells the platform about the path buffer `watch` describes, in place of
+// any buffer watched before.
+void WatchPath(const PathWatch& watch);
+// Tells the platform that the buffer whose text pointer is at `text` is
+// gone; a buffer not watched is ignored.
+void UnwatchPath(char* const* text);
+#else
+inline void WatchPath(const PathWatch&) {}
+inline void UnwatchPath(char* const*) {}
 #endif
 
 // Returns the number the platform gives the directory whose search filled

@@ -9,15 +9,26 @@
 // this is most of a walk's paths.
 static const size_t kFirstCapacity = 128;
 
-PathBuffer::~PathBuffer() { free(text); }
+#if ZORV_PATH_WATCH
+PathBuffer::PathBuffer() : text(nullptr), length(0), capacity(0), writtenFrom(0) {
+  WatchPath(PathWatch{&text, &length, &writtenFrom});
+}
+#endif
+
+PathBuffer::~PathBuffer() {
+  UnwatchPath(&text);
+  free(text);
+}
 
 void PathBuffer::Reserve(size_t needed) {
   if (needed <= length) ExitOutOfMemory();  // the size wrapped
+  // A move keeps the bytes: nothing is written.
   if (needed > capacity) text = GrowBlock(text, length, needed, &capacity, kFirstCapacity);
 }
 
 void PathBuffer::Append(const char* bytes, size_t count) {
   Reserve(length + count + 1);
+  NoteWritten(length);
   memcpy(text + length, bytes, count);
   length += count;
   text[length] = '\0';
@@ -29,6 +40,7 @@ void PathBuffer::AppendName(const char* name, size_t count) {
   size_t start = length;
   size_t needed = start + count + 2;
   if (needed > capacity || needed <= start) Reserve(needed);
+  NoteWritten(start);
   char* end = text + start;
   length = start + count + 1;
   end[0] = '\\';
@@ -38,6 +50,7 @@ void PathBuffer::AppendName(const char* name, size_t count) {
 
 void PathBuffer::Truncate(size_t newLength) {
   if (newLength >= length) return;
+  NoteWritten(newLength);
   length = newLength;
   text[length] = '\0';
 }

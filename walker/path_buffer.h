@@ -2,14 +2,25 @@
 // level, and for a moment a search pattern. Every open level's path is a
 // prefix of it, so no level keeps a copy; it grows geometrically, so the
 // walk's cost for paths is linear in the deepest path.
+//
+// Its bytes are written only here, and where the platform watches the
+// buffer (platform/dos_services.h) each write records the lowest offset it
+// touched: a host comparing every path with its searches' directories then
+// compares only the bytes written since, not the whole path at every level.
 #ifndef ZORV_WALKER_PATH_BUFFER_H_
 #define ZORV_WALKER_PATH_BUFFER_H_
 
 #include <stddef.h>
 
+#include "platform/dos_services.h"
+
 class PathBuffer {
  public:
+#if ZORV_PATH_WATCH
+  PathBuffer();
+#else
   PathBuffer() : text(nullptr), length(0), capacity(0) {}
+#endif
   // Not virtual: owned by the walker, never derived from.
   ~PathBuffer();
 
@@ -29,6 +40,7 @@ class PathBuffer {
   // Cuts the path back to its first `newLength` bytes, fewer than Length():
   // the walk's step back from each file's name, inline.
   void CutTo(size_t newLength) {
+    NoteWritten(newLength);
     length = newLength;
     text[newLength] = '\0';
   }
@@ -38,12 +50,24 @@ class PathBuffer {
   // not above Length() wrapped around); never returns when memory runs out.
   void Reserve(size_t needed);
 
+  // Records that the bytes from `at` on are about to be written.
+  void NoteWritten(size_t at) {
+#if ZORV_PATH_WATCH
+    if (at < writtenFrom) writtenFrom = at;
+#else
+    (void)at;
+#endif
+  }
+
   PathBuffer(const PathBuffer&) = delete;
   PathBuffer& operator=(const PathBuffer&) = delete;
 
   char* text;
   size_t length;
   size_t capacity;  // bytes allocated, the NUL's included
+#if ZORV_PATH_WATCH
+  size_t writtenFrom;  // the lowest offset written since the platform looked
+#endif
 };
 
 #endif  // ZORV_WALKER_PATH_BUFFER_H_

@@ -10,6 +10,7 @@
 #include "platform/dos_services.h"
 #include "tests/support/memory_volume.h"
 #include "tests/support/search_template.h"
+#include "tests/support/watched_path.h"
 
 using memvol::MemoryVolume;
 using memvol::Service;
@@ -223,6 +224,7 @@ int NextKey(MemoryVolume& v) {
 }  // namespace
 
 int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
+  memvol::LookAtWatchedPath(spec);
   MemoryVolume& v = Volume();
   int fault = v.FaultError(Service::kFindFirst, spec, kAccessDenied);
   int result = fault != 0 ? fault : StartSearch(v, spec, attributes, record);
@@ -238,6 +240,7 @@ int FindNext(FindRecord* record) {
 }
 
 int GetAttributes(const char* path, unsigned* attr) {
+  memvol::LookAtWatchedPath(path);
   MemoryVolume& v = Volume();
   int result = kFileNotFound;
   unsigned value = 0;
@@ -255,18 +258,22 @@ int GetAttributes(const char* path, unsigned* attr) {
 }
 
 int SetAttributes(const char* path, unsigned attr) {
+  memvol::LookAtWatchedPath(path);
   return Logged(Service::kSetAttributes, path, attr, DoSetAttributes(Volume(), path, attr));
 }
 
 int RemoveDirectory(const char* path) {
+  memvol::LookAtWatchedPath(path);
   return Logged(Service::kRemoveDirectory, path, 0, DoRemoveDirectory(Volume(), path));
 }
 
 int DeleteFile(const char* path) {
+  memvol::LookAtWatchedPath(path);
   return Logged(Service::kDeleteFile, path, 0, DoDeleteFile(Volume(), path));
 }
 
 int DeleteFileSoon(const char* path, unsigned long tag) {
+  memvol::LookAtWatchedPath(path);
   MemoryVolume& v = Volume();
   if (!v.defersDeletions) return DeleteFile(path);
   // DeleteFile's checks, made now; only the deletion waits.
@@ -312,6 +319,7 @@ unsigned SearchedDirectory(const char*, const uint8_t* reserved) {
 }
 
 int IsDriveRoot(const char* path) {
+  memvol::LookAtWatchedPath(path);
   MemoryVolume& v = Volume();
   int id = v.Faulted(Service::kIsDriveRoot, path) ? -1 : v.Resolve(path);
   return Logged(Service::kIsDriveRoot, path, 0, id >= 0 && v.nodes[id].parent < 0);

@@ -33,6 +33,13 @@ size_t firstClosable = 0;
 char* chain = nullptr;
 size_t chainCapacity = 0;
 
+// The core's path buffer, when it told where it is (text null: none).
+PathWatch watched = {nullptr, nullptr, nullptr};
+// The first `watchedSame` bytes of that buffer were the chain's when they
+// were last compared, and neither has been written below this offset since:
+// the core's writes lower `*watched.writtenFrom`, the chain's lower this.
+size_t watchedSame = 0;
+
 const uint32_t kHandleMagic = 0x7a6f7276;
 
 // The core's out-of-memory message, "メモリが足りないため処理を中断しました",
@@ -65,6 +72,11 @@ Search* DeepestInChain() {
     if (table[i] != nullptr && table[i]->inChain) return table[i];
   }
   return nullptr;
+}
+
+// Notes that the chain's bytes from `at` on are about to be written.
+void NoteChainWritten(size_t at) {
+  if (at < watchedSame) watchedSame = at;
 }
 
 void GrowChain(size_t needed) {
@@ -116,11 +128,13 @@ Search* AddSearch(const char* dir, size_t dirLength, size_t shared) {
   Search* deepest = DeepestInChain();
   if (deepest == nullptr) {
     GrowChain(dirLength + 1);
+    NoteChainWritten(0);
     memcpy(chain, dir, dirLength);
     search->inChain = 1;
   } else if (dirLength >= deepest->dirLength &&
              (shared >= deepest->dirLength || memcmp(dir, chain, deepest->dirLength) == 0)) {
     GrowChain(dirLength + 1);
+    NoteChainWritten(deepest->dirLength);
     memcpy(chain + deepest->dirLength, dir + deepest->dirLength, dirLength - deepest->dirLength);
     search->inChain = 1;
   }
@@ -183,6 +197,7 @@ void EndSearch(Search* search) {
   CloseSearchFd(search);
   if (search->inChain) {
     Search* deepest = DeepestInChain();
+    NoteChainWritten(deepest != nullptr ? deepest->dirLength : 0);
     if (deepest != nullptr) chain[deepest->dirLength] = '\0';
   }
   free(search->snapshot);
@@ -203,17 +218,46 @@ Search* SearchOfRecord(const FindRecord* record) {
   return search;
 }
 
+void WatchPath(const PathWatch& watch) {
+  watched = watch;
+  watchedSame = 0;
+}
+
+void UnwatchPath(char* const* text) {
+  if (watched.text != text) return;
+  watched = PathWatch{nullptr, nullptr, nullptr};
+  watchedSame = 0;
+}
+
+// SharedWithChain for the core's watched buffer, whose length it keeps:
+// the bytes below both the last comparison's common prefix and the lowest
+// offset written since are still what they were, the chain's; only the
+// rest, at a walk's step a name or two, is compared.
+static size_t SharedWithWatched(const char* path, size_t limit, size_t* length) {
+  size_t pathLength = *watched.length;
+  size_t end = pathLength < limit ? pathLength : limit;
+  size_t from = watchedSame < *watched.writtenFrom ? watchedSame : *watched.writtenFrom;
+  if (from > end) from = end;
+  *watched.writtenFrom = kNothingWritten;
+  watchedSame = from + CommonPrefix(path + from, chain + from, end - from);
+  *length = pathLength;
+  return watchedSame;
+}
+
 // Returns how many leading bytes `path` shares with the chain, at most
 // `deepest`'s directory, and sets `*length` to the length of `path`. A walk's
 // paths lie below the deepest search, so one pass over them does both: the
 // comparison stops at a NUL, which the chain never holds, and only the short
-// tail is measured. The chain itself is known without reading it.
+// tail is measured. The chain itself is known without reading it, and the
+// core's buffer from what changed since it was last compared.
 static size_t SharedWithChain(const char* path, const Search* deepest, size_t* length) {
   size_t limit = deepest->dirLength;
   if (path == chain) {
     *length = limit;
     return limit;
   }
+  if (watched.text != nullptr && path == *watched.text)
+    return SharedWithWatched(path, limit, length);
   if (strncmp(path, chain, limit) == 0) {
     *length = limit + strlen(path + limit);
     return limit;
