@@ -31,10 +31,10 @@ const unsigned kNameLeadByte = 1;
 const unsigned kNameStop = 2;
 unsigned NameByteKind(unsigned char byte);
 
-// Returns the first byte from `text` on, up to `limit` and no further,
-// whose NameByteKind is not 0, or null when the byte at `limit` is 0 too:
-// the run of bytes that stand for themselves, most of every name. The
-// platform answers it, DOS in one tight loop.
+// Returns the first byte from `text` on, up to `limit` (not before `text`)
+// and no further, whose NameByteKind is not 0, or null when the byte at
+// `limit` is 0 too: the run of bytes that stand for themselves, most of
+// every name. The platform answers it, DOS in one tight loop.
 const char* SkipPlainBytes(const char* text, const char* limit);
 
 // Returns 1 when every component of `path` ("X:" first, \ or / between

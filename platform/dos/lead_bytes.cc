@@ -64,11 +64,14 @@ int IsLeadByte(unsigned byte) { return nameKinds[byte & 0xFF] & kNameLeadByte; }
 unsigned NameByteKind(unsigned char byte) { return nameKinds[byte]; }
 
 const char* SkipPlainBytes(const char* text, const char* limit) {
-  // XLAT reads DS:[BX+AL]: one instruction for the table look-up. The loop
-  // leaves with SI past the byte it stopped at, and AL 0 when that byte was
-  // the one at `limit` and stands for itself. The -m16 code keeps pointers
-  // in 32-bit registers with the upper half zero; the name never wraps SI.
+  // XLAT reads DS:[BX+AL]: one instruction for the table look-up, and
+  // LOOPZ counts the bytes up to `limit` (never before `text`) as it
+  // branches, so a byte costs four instructions. The loop leaves with SI
+  // past the byte it stopped at, and AL 0 when that byte was the one at
+  // `limit` and stands for itself. The -m16 code keeps pointers in 32-bit
+  // registers with the upper half zero; the name never wraps SI.
   uintptr_t at = reinterpret_cast<uintptr_t>(text);
+  uint16_t count = static_cast<uint16_t>(limit - text + 1);
   uint8_t kind;
   asm volatile(
       "movw %[table], %%bx\n"
@@ -76,12 +79,9 @@ const char* SkipPlainBytes(const char* text, const char* limit) {
       "lodsb\n\t"
       "xlat\n\t"
       "testb %%al, %%al\n\t"
-      "jnz 2f\n\t"
-      "cmpw %%dx, %%si\n\t"
-      "jbe 1b\n"
-      "2:"
-      : "+S"(at), "=&a"(kind)
-      : "d"(NearOffset(limit)), [table] "i"(nameKinds)
+      "loopz 1b"
+      : "+S"(at), "+c"(count), "=&a"(kind)
+      : [table] "i"(nameKinds)
       : "bx", "memory", "cc");
   return kind != 0 ? reinterpret_cast<const char*>(at - 1) : nullptr;
 }
