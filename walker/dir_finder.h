@@ -27,6 +27,11 @@ class DirFinder {
   // path, a backslash and the pattern, built in `path` and cut off again.
   FindRecord* Next(WalkLevel* level, int depth, PathBuffer* path);
 
+  // Returns the next entry of the level whose entry Next or Again returned
+  // last, or null at the end: a level's entries one after another, while
+  // no other level's search has used the record.
+  FindRecord* Again() { return FindNext(&record) == 0 ? &record : nullptr; }
+
   // Returns the record of the entry `level`, open level `depth`, returned
   // last, whose name is the `nameLength` bytes at `name`: what the hooks
   // were given for it.

@@ -48,6 +48,22 @@ void PathBuffer::AppendName(const char* name, size_t count) {
   end[count + 1] = '\0';
 }
 
+void PathBuffer::PutName(const char* field) {
+  NoteWritten(length);
+  char* end = text + length;
+  end[0] = '\\';
+  const size_t longest = kMaxNameLength;
+#if ZORV_PATH_WATCH
+  size_t count = strnlen(field, longest);
+  length += count + 1;
+#else
+  // An 8.3 field is copied whole: cheaper than measuring its name first.
+  size_t count = longest <= 16 ? longest : strnlen(field, longest);
+#endif
+  memcpy(end + 1, field, count);
+  end[count + 1] = '\0';
+}
+
 void PathBuffer::Truncate(size_t newLength) {
   if (newLength >= length) return;
   NoteWritten(newLength);

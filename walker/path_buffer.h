@@ -37,12 +37,23 @@ class PathBuffer {
   void AppendName(const char* name, size_t count);
   // Cuts the path back to its first `newLength` bytes (at most Length()).
   void Truncate(size_t newLength);
-  // Cuts the path back to its first `newLength` bytes, fewer than Length():
-  // the walk's step back from each file's name, inline.
-  void CutTo(size_t newLength) {
-    NoteWritten(newLength);
-    length = newLength;
-    text[newLength] = '\0';
+  // Makes room after the path for a backslash, a name of kMaxNameLength
+  // bytes and the NUL, which PutName writes there; never returns when
+  // memory runs out.
+  void ReserveName() { Reserve(length + kMaxNameLength + 2); }
+  // Writes a backslash and the name in `field`, a find record's name field
+  // (the bytes up to its NUL, at most kMaxNameLength), after the path, into
+  // the room ReserveName made: Text() then names the entry. Length() counts
+  // the name only where the platform watches the buffer (ZORV_PATH_WATCH)
+  // and reads it; elsewhere an 8.3 field is copied whole, unmeasured, and
+  // Length() stays the directory's. The walk's way with a file, which
+  // CutName takes back.
+  void PutName(const char* field);
+  // Ends the path at `dirLength` again, its length before PutName.
+  void CutName(size_t dirLength) {
+    NoteWritten(dirLength);
+    length = dirLength;
+    text[dirLength] = '\0';
   }
 
  private:

@@ -111,6 +111,7 @@ void TreeWalker::OpenLevel(size_t parentLength) {
   WalkLevel* level = levels.Push();
   level->pathLength = LevelLength(path.Length());
   level->flags = static_cast<uint8_t>(end << kLevelEndShift);
+  path.ReserveName();
 }
 
 void TreeWalker::CloseLevel() {
@@ -121,6 +122,11 @@ void TreeWalker::CloseLevel() {
 FindRecord* TreeWalker::Fetch(int deepest, DirFinder* finder) {
   if (KeyWaiting()) OnKey(ReadKey());
   return finder->Next(levels.At(deepest), deepest, &path);
+}
+
+FindRecord* TreeWalker::FetchAgain(DirFinder* finder) {
+  if (KeyWaiting()) OnKey(ReadKey());
+  return finder->Again();
 }
 
 int TreeWalker::NumberedAsNew(int deepest, const FindRecord* record) {
@@ -161,13 +167,14 @@ void TreeWalker::LeaveNoDirectory(int deepest, DirFinder* finder, int searchEnde
 }
 
 // One loop over an explicit stack of levels, polling the keyboard before
-// every fetch, the one that ends a level included. A level's entry names
-// are appended to the shared path and cut off again; a subdirectory's
-// name stays appended while its level is open.
+// every fetch, the one that ends a level included. A file's name is put
+// after the shared path and taken back; a subdirectory's name is appended
+// and stays while its level is open.
 unsigned TreeWalker::Walk(const char* dir) {
   size_t dirLength = strlen(dir);
   path.Truncate(0);
   path.Append(dir, dirLength);
+  path.ReserveName();
   WalkLevel* first = levels.Push();
   first->pathLength = LevelLength(dirLength);
   first->flags = static_cast<uint8_t>(EndAfter(0, dir, 0) << kLevelEndShift);
@@ -190,7 +197,23 @@ unsigned TreeWalker::Walk(const char* dir) {
         continue;
       }
     }
-    WalkLevel* level = levels.At(deepest);
+    // The level's files one after another, with nothing to look up again
+    // between them: the path is the level's and the record its search's.
+    while (entry != nullptr && !(entry->attribute & kAttrDirectory)) {
+      if (entry->name[0] == '\0') {
+        OnUnnamable(path.Text(), entry);
+      } else {
+        size_t dirLength = path.Length();
+        path.PutName(entry->name);
+        if (Matches(path.Text() + dirLength + 1)) {
+          OnFile(path.Text(), entry);
+        } else {
+          OnOtherFile(path.Text(), entry);
+        }
+        path.CutName(dirLength);
+      }
+      entry = FetchAgain(&finder);
+    }
     if (entry == nullptr) {
       if (finder.EndResult() != 0) OnNothingFound(path.Text(), finder.EndResult());
       if (deepest == 0) break;
@@ -210,22 +233,12 @@ unsigned TreeWalker::Walk(const char* dir) {
     }
     // The record's name is NUL-terminated within its field; copy no more.
     size_t nameLength = strnlen(entry->name, sizeof entry->name - 1);
-    int isDirectory = (entry->attribute & kAttrDirectory) != 0;
-    if (isDirectory && IsDotEntry(entry->name, nameLength)) continue;
-    size_t dirEnd = level->pathLength;
+    if (IsDotEntry(entry->name, nameLength)) continue;
+    size_t dirEnd = path.Length();
     path.AppendName(entry->name, nameLength);
-    if (isDirectory) {
-      OpenLevel(dirEnd);
-      OnEnterDirectory(path.Text(), entry);
-      finder.Keep(levels.At(deepest));
-    } else {
-      if (Matches(path.Text() + dirEnd + 1)) {
-        OnFile(path.Text(), entry);
-      } else {
-        OnOtherFile(path.Text(), entry);
-      }
-      path.CutTo(dirEnd);
-    }
+    OpenLevel(dirEnd);
+    OnEnterDirectory(path.Text(), entry);
+    finder.Keep(levels.At(deepest));
   }
   if (result == 0) result = LevelMarks(0);
   levels.Pop();

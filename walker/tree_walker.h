@@ -104,9 +104,13 @@ class TreeWalker {
   void LeaveNoDirectory(int deepest, DirFinder* finder, int searchEnded);
   // Polls the keyboard, then returns level `deepest`'s next entry.
   FindRecord* Fetch(int deepest, DirFinder* finder);
+  // Polls the keyboard, then returns the next entry of the level whose
+  // entry `finder` returned last, while no other level has fetched since.
+  FindRecord* FetchAgain(DirFinder* finder);
 
   // Opens a level for the path as it is: the deepest level's path (its
-  // first `parentLength` bytes) followed by "\name".
+  // first `parentLength` bytes) followed by "\name", with room for its
+  // entries' names.
   void OpenLevel(size_t parentLength);
   // Closes the deepest level and cuts the path back to its parent's.
   void CloseLevel();

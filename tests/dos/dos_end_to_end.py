@@ -284,6 +284,22 @@ def read_only_file_without_an_extension_is_asked_about(check):
 
 
 @case
+def names_filling_the_whole_field(check):
+    # Each question shows the whole path: names of all twelve bytes at every
+    # level, and a short one after a long one in the same directory, whose
+    # field still holds the long name's bytes after its NUL.
+    check.tree({"T\\": "", "T\\LONGNAME.TXT": "R", "T\\SUBDIRAB.CDE\\": "",
+                "T\\SUBDIRAB.CDE\\FILENAME.EXT": "R", "T\\SUBDIRAB.CDE\\ABCDEFGH": "",
+                "T\\SUBDIRAB.CDE\\X.Y": "R", **SIBLING})
+    check.run("D:\\T", keys=b"YYY")
+    check.expect_status(0)
+    check.expect_output(prompt("D:\\T\\LONGNAME.TXT", "ReadOnly ") +
+                        prompt("D:\\T\\SUBDIRAB.CDE\\FILENAME.EXT", "ReadOnly ") +
+                        prompt("D:\\T\\SUBDIRAB.CDE\\X.Y", "ReadOnly "))
+    check.expect_entries(SIBLING_LEFT)
+
+
+@case
 def read_only_declined_then_accepted(check):
     check.tree({"T\\": "", "T\\A.TXT": "R", "T\\B.TXT": "R", **SIBLING})
     # One key for each question, in order: the walk never reads the file.

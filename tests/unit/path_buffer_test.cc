@@ -33,8 +33,14 @@ TEST(PathBufferTest, EachWriteRecordsWhereItBegan) {
   EXPECT_EQ(TakeWrittenFrom(), 7u);
   path.Truncate(7);  // nothing to cut: nothing written
   EXPECT_EQ(TakeWrittenFrom(), kNothingWritten);
-  path.AppendName("F", 1);
-  path.CutTo(7);
+  path.ReserveName();
+  EXPECT_EQ(TakeWrittenFrom(), kNothingWritten);  // room made, nothing written
+  path.PutName("F");
+  EXPECT_EQ(TakeWrittenFrom(), 7u);
+  EXPECT_STREQ(path.Text(), "C:\\T\\AB\\F");
+  EXPECT_EQ(path.Length(), 9u);  // a watched buffer counts the name
+  path.CutName(7);
+  EXPECT_EQ(TakeWrittenFrom(), 7u);
   path.AppendName("G", 1);
   EXPECT_EQ(TakeWrittenFrom(), 7u);
   path.Truncate(2);
