@@ -45,12 +45,7 @@ void Flush(OutputStream* stream) {
   if (stream->used == 0) return;
   // A failed or short write (disk full) is not reported: there is nowhere
   // left to report it.
-  DosRegisters r = {0x4000,
-                    stream->handle,
-                    stream->used,
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stream->buffer)),
-                    0,
-                    0};
+  DosRegisters r = {0x4000, stream->handle, stream->used, NearOffset(stream->buffer), 0, 0};
   CallDos(&r);
   stream->used = 0;
 }

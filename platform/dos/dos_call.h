@@ -5,20 +5,25 @@
 
 #include <stdint.h>
 
-// Registers in and out of a call. The -m16 code keeps pointers in 32-bit
-// registers with the upper half zero; DOS sees the lower 16 bits.
+// Returns the offset part of a near pointer, for DX, SI and DI.
+inline uint16_t NearOffset(const void* pointer) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// Registers in and out of a call: the 16 bits of each that DOS sees.
 struct DosRegisters {
-  uint32_t ax;
-  uint32_t bx;
-  uint32_t cx;
-  uint32_t dx;
-  uint32_t si;
-  uint32_t di;
+  uint16_t ax;
+  uint16_t bx;
+  uint16_t cx;
+  uint16_t dx;
+  uint16_t si;
+  uint16_t di;
 };
 
 // Calls int 21h with `r` and stores what DOS returned there. Returns the
-// carry flag: 0 for success, 1 for failure.
-inline int CallDos(DosRegisters* r) {
+// carry flag: 0 for success, 1 for failure. Inline, so each caller loads
+// only its own registers and keeps no block in memory.
+__attribute__((always_inline)) inline int CallDos(DosRegisters* r) {
   uint8_t carry;
   asm volatile("int $0x21\n\tsetc %0"
                : "=qm"(carry), "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "+S"(r->si),
@@ -36,15 +41,23 @@ inline int CallDosAxDx(uint16_t function, const void* dx, uint16_t* ax = nullptr
   uint8_t carry;
   asm volatile("int $0x21\n\tsetc %0"
                : "=qm"(carry), "+a"(result)
-               : "d"(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dx)))
+               : "d"(NearOffset(dx))
                : "memory", "cc");
   if (ax != nullptr) *ax = result;
   return carry;
 }
 
-// Returns the offset part of a near pointer, for DX, SI and DI.
-inline uint16_t NearOffset(const void* pointer) {
-  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
+// Calls int 21h with AX `function`, CX `*cx` and DX `dx` (the attribute
+// functions, which answer in CX). Returns the carry flag; DOS's CX comes
+// back in `*cx`.
+__attribute__((always_inline)) inline int CallDosCxDx(uint16_t function, uint16_t* cx,
+                                                      const void* dx) {
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %0"
+               : "=qm"(carry), "+a"(function), "+c"(*cx)
+               : "d"(NearOffset(dx))
+               : "memory", "cc");
+  return carry;
 }
 
 #endif  // ZORV_PLATFORM_DOS_DOS_CALL_H_

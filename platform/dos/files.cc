@@ -6,21 +6,16 @@
 #include "platform/dos_services.h"
 
 int GetAttributes(const char* path, unsigned* attr) {
-  DosRegisters r = {0x4300, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(path)), 0, 0};
+  uint16_t cx = 0;
   // Any failure counts: on DOS nothing else deletes during the run.
-  if (CallDos(&r)) return 1;
-  *attr = static_cast<uint16_t>(r.cx);
+  if (CallDosCxDx(0x4300, &cx, path)) return 1;
+  *attr = cx;
   return 0;
 }
 
 int SetAttributes(const char* path, unsigned attr) {
-  DosRegisters r = {0x4301,
-                    0,
-                    static_cast<uint16_t>(attr),
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(path)),
-                    0,
-                    0};
-  return CallDos(&r);
+  uint16_t cx = static_cast<uint16_t>(attr);
+  return CallDosCxDx(0x4301, &cx, path);
 }
 
 int RemoveDirectory(const char* path) { return CallDosAxDx(0x3A00, path); }
@@ -31,12 +26,7 @@ int IsDriveRoot(const char* path) {
   // Function 60h resolves ".", "..", forward slashes and the drive's
   // current directory the way DOS itself will when the walk searches there.
   char canonical[128];
-  DosRegisters r = {0x6000,
-                    0,
-                    0,
-                    0,
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(path)),
-                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(canonical))};
+  DosRegisters r = {0x6000, 0, 0, 0, NearOffset(path), NearOffset(canonical)};
   if (CallDos(&r)) return 0;
   return canonical[1] == ':' && canonical[2] == '\\' && canonical[3] == '\0';
 }
