@@ -227,7 +227,20 @@ void TreeDeleter::OnNotADirectory(const char* dir) {
   if (LevelCount() > 1) MarkLevel(LevelCount() - 2, kReported);
 }
 
-void TreeDeleter::OnFile(const char* path, FindRecord* entry) { RemoveEntry(path, entry, 0); }
+void TreeDeleter::OnFile(const char* path, FindRecord* entry) {
+  unsigned attr = entry->attribute;
+  // Most files are normal: nothing to ask and nothing to change, so the
+  // deletion is the one call, as RemoveEntry would make it.
+  if (attr & kAttrProtected) {
+    RemoveProtectedFile(path, entry);
+  } else if (DeleteFileSoon(path, DeletionTag(LevelCount() - 1, attr)) != 0) {
+    FileNotDeleted(path, attr, LastFailure());
+  }
+}
+
+void TreeDeleter::RemoveProtectedFile(const char* path, FindRecord* entry) {
+  RemoveEntry(path, entry, 0);
+}
 
 void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
   // Its files, before it goes or its marks are read.
@@ -332,12 +345,14 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
     }
     return;
   }
-  if (DeleteFileSoon(path, DeletionTag(holder, attr)) != 0) {
-    // The deletions handed on before it are reported before it.
-    int reason = LastFailure();
-    if (kDeletionsDeferred) CollectDeletions();
-    ReportFailureFor(path, kDeleteFailed, kStayNotDeleted, reason);
-    MarkLevel(holder, kReported);
-    SetAttributes(path, attr);
-  }
+  if (DeleteFileSoon(path, DeletionTag(holder, attr)) != 0)
+    FileNotDeleted(path, attr, LastFailure());
+}
+
+void TreeDeleter::FileNotDeleted(const char* path, unsigned attr, int reason) {
+  // The deletions handed on before it are reported before it.
+  if (kDeletionsDeferred) CollectDeletions();
+  ReportFailureFor(path, kDeleteFailed, kStayNotDeleted, reason);
+  MarkLevel(LevelCount() - 1, kReported);
+  SetAttributes(path, attr);
 }
