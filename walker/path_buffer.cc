@@ -22,8 +22,10 @@ PathBuffer::~PathBuffer() {
 
 void PathBuffer::Reserve(size_t needed) {
   if (needed <= length) ExitOutOfMemory();  // the size wrapped
-  // A move keeps the bytes: nothing is written.
-  if (needed > capacity) text = GrowBlock(text, length, needed, &capacity, kFirstCapacity);
+  // A move keeps the bytes, the NUL's included (ReserveName makes room with
+  // nothing appended after): nothing is written.
+  if (needed > capacity)
+    text = GrowBlock(text, text != nullptr ? length + 1 : 0, needed, &capacity, kFirstCapacity);
 }
 
 void PathBuffer::Append(const char* bytes, size_t count) {
