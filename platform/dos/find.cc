@@ -18,16 +18,16 @@ static_assert(sizeof(FindRecord::name) == 13, "an 8.3 name and its NUL");
 
 namespace {
 
-// Makes the search call kFunction (4Eh with the mask `attributes` and
+// Makes the search call `function` (4Eh with the mask `attributes` and
 // `spec`, or 4Fh) with the DTA at `record`, and puts the DTA in use before
 // back afterwards; it may lie outside the data segment (at start-up it is
 // PSP:0080h), so both halves are kept. Returns FindFirst's or FindNext's
 // result: 0, or DOS's error code, which tells "nothing matches" (02h, 12h)
-// from "no such directory" (03h) for the walk. One block of code: the walk
-// makes this call for every entry.
-template <uint16_t kFunction>
-__attribute__((always_inline)) inline int SearchInto(FindRecord* record, unsigned attributes,
-                                                     const char* spec) {
+// from "no such directory" (03h) for the walk. A name that does not name
+// its entry is emptied: the walk then knows an entry stays there that no
+// path can reach, and never touches it. One function for both calls, so
+// the check of the name, made for every entry, is compiled into it.
+int Search(uint16_t function, FindRecord* record, unsigned attributes, const char* spec) {
   uint16_t dx = NearOffset(record);
   uint16_t error;
   uint16_t failed;
@@ -41,7 +41,7 @@ __attribute__((always_inline)) inline int SearchInto(FindRecord* record, unsigne
       "movw $0x1A00, %%ax\n\t"
       "int $0x21\n\t"
       "movw %%di, %%dx\n\t"
-      "movw %[function], %%ax\n\t"
+      "movw %%si, %%ax\n\t"
       "int $0x21\n\t"
       "sbbw %%si, %%si\n\t"
       "movw %%ax, %%bx\n\t"
@@ -52,19 +52,12 @@ __attribute__((always_inline)) inline int SearchInto(FindRecord* record, unsigne
       "popw %%es\n\t"
       "popw %%ds"
       : "+d"(dx), "=b"(error), "=S"(failed)
-      : [function] "i"(kFunction), "c"(static_cast<uint16_t>(attributes)), "D"(NearOffset(spec))
+      : "S"(function), "c"(static_cast<uint16_t>(attributes)), "D"(NearOffset(spec))
       : "ax", "memory", "cc");
-  if (!failed) return 0;
-  return error != 0 ? error : kNoMoreFiles;
-}
-
-// Returns `result`, the result of a search into `record`. A name that does
-// not name its entry is emptied: the walk then knows an entry stays there
-// that no path can reach, and never touches it.
-int SearchResult(int result, FindRecord* record) {
+  if (failed) return error != 0 ? error : kNoMoreFiles;
   // It reads no further than the record's name field.
-  if (result == 0 && !NamesItsEntry(record->name, record->attribute)) record->name[0] = '\0';
-  return result;
+  if (!NamesItsEntry(record->name, record->attribute)) record->name[0] = '\0';
+  return 0;
 }
 
 // Where DOS 3.10 and later keep the first cluster of the directory being
@@ -109,7 +102,7 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   // mounts), which SearchedDirectory then tells from a written one.
   record->reserved[kClusterOffset] = kClusterUnwritten & 0xFF;
   record->reserved[kClusterOffset + 1] = kClusterUnwritten >> 8;
-  return SearchResult(SearchInto<0x4E00>(record, attributes, spec), record);
+  return Search(0x4E00, record, attributes, spec);
 }
 
 unsigned SearchedDirectory(const char* path, const uint8_t* reserved) {
@@ -126,6 +119,4 @@ unsigned SearchedDirectory(const char* path, const uint8_t* reserved) {
   return cluster == kClusterUnwritten ? kDirectoryNotTold : cluster;
 }
 
-int FindNext(FindRecord* record) {
-  return SearchResult(SearchInto<0x4F00>(record, 0, nullptr), record);
-}
+int FindNext(FindRecord* record) { return Search(0x4F00, record, 0, nullptr); }
