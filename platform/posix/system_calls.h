@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -47,6 +48,9 @@ struct SystemCalls {
   // pthread_create: 0 or the error number, errno untouched.
   int (*thread_create)(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                        void* argument);
+  // poll(2) with no wait: one call says whether the inotify queue holds
+  // events and whether the mount table changed.
+  int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
 };
 
 namespace system_calls_detail {
@@ -84,6 +88,7 @@ inline constexpr SystemCalls kRealSystemCalls = {
     inotify_rm_watch,
     read,
     pthread_create,
+    poll,
 };
 
 #ifdef ZORV_SYSTEM_CALL_SEAM
@@ -176,6 +181,9 @@ inline ssize_t SysReadEvents(int fd, void* buffer, size_t size) {
 inline int SysThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                            void* argument) {
   return ZORV_SYSTEM_CALLS.thread_create(thread, attr, start, argument);
+}
+inline int SysPoll(struct pollfd* fds, nfds_t count, int timeout) {
+  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.poll(fds, count, timeout); });
 }
 
 #endif  // ZORV_PLATFORM_POSIX_SYSTEM_CALLS_H_

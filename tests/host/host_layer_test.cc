@@ -49,6 +49,7 @@ enum Kind {
   kRmWatch,
   kReadEvents,
   kThreadCreate,
+  kPoll,
   kKinds
 };
 const char* const kKindNames[kKinds] = {"openat",
@@ -69,7 +70,8 @@ const char* const kKindNames[kKinds] = {"openat",
                                         "inotify_add_watch",
                                         "inotify_rm_watch",
                                         "read_events",
-                                        "thread_create"};
+                                        "thread_create",
+                                        "poll"};
 
 enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink, kMakeTwin };
 
@@ -308,6 +310,11 @@ ssize_t ReadEvents(int fd, void* buffer, size_t size) {
   return Real().read_events(fd, buffer, size);
 }
 
+int Poll(struct pollfd* fds, nfds_t count, int timeout) {
+  if (Act(kPoll, -1, nullptr)) return -1;
+  return Real().poll(fds, count, timeout);
+}
+
 void InstallFaults() {
   zorvSystemCalls.openat = Openat;
   zorvSystemCalls.close = Close;
@@ -328,6 +335,7 @@ void InstallFaults() {
   zorvSystemCalls.inotify_rm_watch = InotifyRmWatch;
   zorvSystemCalls.read_events = ReadEvents;
   zorvSystemCalls.thread_create = ThreadCreate;
+  zorvSystemCalls.poll = Poll;
 }
 
 void WriteFile(const std::string& path, mode_t mode = 0644) {

@@ -161,6 +161,16 @@ class ChangedMeanwhileTest(DriveTestCase):
                 self.assertEqual(state[b"old/B/f"][2], b"B")
                 subprocess.run(["rm", "-rf", self.at_c("p"), self.at_c("old")], check=True)
 
+    def test_a_parent_moved_away_meanwhile_is_not_followed(self):
+        # Moved into another directory, C:\\P leaves its parent with one
+        # removal and nothing added: the directory zorv holds open is no
+        # longer the one the name leads to, and what it holds stays.
+        os.mkdir(self.at_c("x"))
+        self.run_changing(lambda: os.rename(self.at_c("p"), self.at_c("x", "old")))
+        state = tree_state(self.c)
+        self.assertEqual(state[b"x/old/B/f"][2], b"B")
+        self.assertNotIn(b"p", state)
+
     def test_a_mount_put_over_the_parent_meanwhile_is_entered(self):
         # A mount raises no event in the directory it covers: what zorv kept
         # of C:\\P must still not lead past it.

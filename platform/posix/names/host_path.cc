@@ -13,6 +13,7 @@
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/entries/mounts.h"
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/mount_changes.h"
 #include "platform/posix/names/name_sets.h"
 #include "platform/posix/system_calls.h"
 
@@ -134,7 +135,10 @@ void CloseTrace(WalkTrace* trace) {
 
 int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
               int* holderFd, char* leafName, WalkTrace* trace) {
-  if (trace != nullptr) trace->count = 0;
+  if (trace != nullptr) {
+    trace->count = 0;
+    trace->mountEpoch = MountEpoch();
+  }
   if (count > kMaxTracedNames) trace = nullptr;
   int fd = baseFd;
   for (size_t i = 0; i < count; ++i) {

@@ -56,6 +56,7 @@ struct WalkTrace {
   int dirFd[kMaxTracedNames];  // for each name but the last, the directory
   dev_t dev[kMaxTracedNames];  // it names, kept open, and its identity
   ino_t ino[kMaxTracedNames];
+  unsigned mountEpoch;  // MountEpoch() from before those directories were opened
 };
 
 // Follows `names` (count >= 1) from the directory `baseFd`: each name but

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/mount_changes.h"
 #include "platform/posix/names/name_sets.h"
 #include "platform/posix/system_calls.h"
 
@@ -34,12 +35,22 @@ int Forget() {
 // choose the same. A directory on the way stands while its name in its
 // parent still leads, without a link, to the very directory kept open: an
 // entry renamed away or replaced, or a mount put over it, fails that check.
+// The check is a look at the name, unless the kernel vouches for it: the
+// parent's set still holds that very name (none came, and it neither went
+// nor was renamed away, since before the directory was opened) and the
+// mount table is as it was before the last look.
 int StillStands(size_t names) {
   RefreshNameSets();
+  unsigned epoch = MountEpoch();
   for (size_t i = 0; i < names; ++i) {
     if (kept.chosenBy[i] != kChosenByName && !NameSetKept(kept.chosenBy[i])) return 0;
   }
+  int mountsAsBefore = epoch != 0 && epoch == kept.mountEpoch;
   for (size_t i = 0; i + 1 < kept.count; ++i) {
+    if (mountsAsBefore && kept.chosenBy[i] != kChosenByName &&
+        NameSetHolds(kept.chosenBy[i], kept.actual[i])) {
+      continue;
+    }
     int parent = i == 0 ? keptRoot : kept.dirFd[i - 1];
     struct stat st;
     if (SysFstatat(parent, kept.actual[i], &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
@@ -47,6 +58,9 @@ int StillStands(size_t names) {
       return 0;
     }
   }
+  // Each directory was looked at after the poll that gave `epoch`, or
+  // vouched for since an earlier one with the same state.
+  kept.mountEpoch = epoch;
   return 1;
 }
 

@@ -8,8 +8,9 @@
 // - The watch is placed before the directory is read, so every entry added
 //   during or after the read, by zorv or by any other process, is queued as
 //   IN_CREATE or IN_MOVED_TO before the call that added it returns. The
-//   queue is read before every use of a set, and such an event drops it; so
-//   does a queue that overflowed or cannot be read.
+//   queue is read before every use of a set whenever a poll says it holds
+//   anything, and such an event drops it; so does a queue that overflowed
+//   or cannot be read.
 // - Entries removed or renamed away (IN_DELETE, IN_MOVED_FROM: zorv's own
 //   removals among them) leave the set by their exact names, as a fresh
 //   read would no longer see them. A removal applied to a name the read
@@ -25,6 +26,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +40,7 @@
 #include "platform/characters.h"
 #include "platform/dos_services.h"
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/mount_changes.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
@@ -173,6 +177,18 @@ void RemoveName(NameSet* set, const char* name) {
   }
 }
 
+// Returns nonzero when `set` holds the entry named exactly `name`.
+int HoldsExactly(const NameSet& set, const char* name) {
+  if (set.slotCount == 0) return 0;
+  uint32_t hash = NameHash(name);
+  for (size_t at = hash & (set.slotCount - 1);; at = (at + 1) & (set.slotCount - 1)) {
+    const Slot& slot = set.slots[at];
+    if (slot.offset == 0) return 0;
+    if (slot.offset != kRemoved && slot.hash == hash && strcmp(NameAt(set, slot), name) == 0)
+      return 1;
+  }
+}
+
 int CountInSet(const NameSet& set, const char* name, char* actual) {
   if (set.slotCount == 0) return 0;
   uint32_t hash = NameHash(name);
@@ -212,6 +228,10 @@ void Apply(uint32_t mask, int wd, const char* name) {
   DropSet(set);
 }
 
+// The longest event the kernel queues: a name is padded to a multiple of
+// the header's size, NAME_MAX + 1 bytes at most.
+const size_t kLongestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
+
 // Reads every queued event. A queue that cannot be read vouches for nothing.
 void ReadQueue() {
   if (queueFd < 0) return;
@@ -235,7 +255,29 @@ void ReadQueue() {
       RefuseQueue();
       return;
     }
+    // A read returns every queued event that fits: room left for the
+    // longest means none was left behind.
+    if (end + kLongestEvent <= sizeof buffer) return;
   }
+}
+
+// Reads the queue when a poll says it holds anything; the same poll tells
+// the mount table's changes (mount_changes.h).
+void CatchUp() {
+  struct pollfd polled[2];
+  nfds_t count = 0;
+  if (queueFd >= 0) polled[count++] = {queueFd, POLLIN, 0};
+  int mountFd = MountNoticeFd();
+  if (mountFd >= 0) polled[count++] = {mountFd, POLLPRI, 0};
+  if (count == 0) return;
+  if (SysPoll(polled, count, 0) < 0) {
+    // Nothing told: the queue is read as if it held something.
+    NoteMountNotice(-1);
+    ReadQueue();
+    return;
+  }
+  if (mountFd >= 0) NoteMountNotice(polled[count - 1].revents);
+  if (queueFd >= 0 && polled[0].revents != 0) ReadQueue();
 }
 
 // Returns nonzero when every change to the file system of `fd` raises an
@@ -280,7 +322,7 @@ NameSet* PlaceWatch(int readFd, const struct stat& dir) {
   DropSet(chosen);
   // The events of dropped watches are read now, while no set can take them:
   // a watch number the kernel hands out again starts with an empty queue.
-  ReadQueue();
+  CatchUp();
   if (queueFd < 0) return nullptr;
   char path[64];
   snprintf(path, sizeof path, "/proc/self/fd/%d", readFd);
@@ -344,7 +386,7 @@ int ReadAndCount(int dirFd, const struct stat* dir, const char* name, char* actu
     return -1;
   }
   // Events that came during the read may drop the new set already.
-  ReadQueue();
+  CatchUp();
   if (building != nullptr && building->wd != 0) *kept = building->serial;
   return count;
 }
@@ -355,7 +397,7 @@ int CountCaseMatches(int dirFd, const char* name, char* actual, unsigned* kept) 
   *kept = 0;
   struct stat dir;
   if (SysFstat(dirFd, &dir) != 0) return ReadAndCount(dirFd, nullptr, name, actual, nullptr);
-  ReadQueue();
+  CatchUp();
   return CountCaseMatchesIn(dirFd, dir, name, actual, kept);
 }
 
@@ -372,11 +414,18 @@ int CountCaseMatchesIn(int dirFd, const struct stat& dir, const char* name, char
   return ReadAndCount(dirFd, &dir, name, actual, kept);
 }
 
-void RefreshNameSets() { ReadQueue(); }
+void RefreshNameSets() { CatchUp(); }
 
 int NameSetKept(unsigned kept) {
   for (const NameSet& set : sets) {
     if (set.wd != 0 && set.serial == kept) return 1;
+  }
+  return 0;
+}
+
+int NameSetHolds(unsigned kept, const char* name) {
+  for (const NameSet& set : sets) {
+    if (set.wd != 0 && set.serial == kept) return HoldsExactly(set, name);
   }
   return 0;
 }

@@ -18,11 +18,18 @@ int CountCaseMatches(int dirFd, const char* name, char* actual, unsigned* kept);
 int CountCaseMatchesIn(int dirFd, const struct stat& dir, const char* name, char* actual,
                        unsigned* kept);
 
-// Reads what the kernel queued since, so that NameSetKept answers for now.
+// Reads what the kernel queued since, so that NameSetKept and NameSetHolds
+// answer for now, and MountEpoch (mount_changes.h) with them.
 void RefreshNameSets();
 
 // Returns nonzero when the set of serial `kept` is still kept: no entry
 // came to its directory since it answered.
 int NameSetKept(unsigned kept);
+
+// Returns nonzero when the set of serial `kept` is still kept and still
+// holds the entry named exactly `name`: since its directory was first
+// watched no entry came there, and none of that name went or was renamed
+// away, so the name is still bound to the very inode it was then.
+int NameSetHolds(unsigned kept, const char* name);
 
 #endif  // ZORV_PLATFORM_POSIX_NAMES_NAME_SETS_H_
