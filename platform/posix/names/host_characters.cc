@@ -36,9 +36,9 @@ void Learn() {
   }
 }
 
-}  // namespace
-
-int MeasureChar(const char* text) {
+// MeasureChar for a byte that may begin a longer character, or before the
+// table is learnt: out of line, so the common case costs no frame.
+[[gnu::noinline]] int MeasureSlowly(const char* text) {
   if (!learnt) Learn();
   ByteKind kind = kinds[static_cast<unsigned char>(text[0])];
   if (kind == kAlone) return 1;
@@ -51,6 +51,15 @@ int MeasureChar(const char* text) {
   // A NUL inside the sequence ends it as no character either.
   if (length == static_cast<size_t>(-1) || length == 0 || length > available) return kInvalidChar;
   return static_cast<int>(length);
+}
+
+}  // namespace
+
+// Every byte of every name passes here: a byte that is a character alone
+// is answered from the table.
+int MeasureChar(const char* text) {
+  if (learnt && kinds[static_cast<unsigned char>(text[0])] == kAlone) return 1;
+  return MeasureSlowly(text);
 }
 
 int CharacterSetRefused() {
