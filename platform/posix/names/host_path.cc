@@ -27,8 +27,15 @@ static const char* ComponentEnd(const char* p) {
 
 int SplitComponents(const char* tail, SplitPath* out) {
   size_t length = strlen(tail);
-  out->storage = static_cast<char*>(malloc(length + 1));
-  out->names = static_cast<char**>(malloc((length / 2 + 1) * sizeof(char*)));
+  // At most length / 2 + 1 names: each is a byte at least, and a separator
+  // follows all but the last.
+  if (length <= kShortSplitPath) {
+    out->storage = out->shortStorage;
+    out->names = out->shortNames;
+  } else {
+    out->storage = static_cast<char*>(malloc(length + 1));
+    out->names = static_cast<char**>(malloc((length / 2 + 1) * sizeof(char*)));
+  }
   out->count = 0;
   if (out->storage == nullptr || out->names == nullptr) {
     FreeSplitPath(out);
@@ -58,8 +65,8 @@ int SplitComponents(const char* tail, SplitPath* out) {
 }
 
 void FreeSplitPath(SplitPath* path) {
-  free(path->storage);
-  free(path->names);
+  if (path->storage != path->shortStorage) free(path->storage);
+  if (path->names != path->shortNames) free(path->names);
   path->storage = nullptr;
   path->names = nullptr;
   path->count = 0;

@@ -9,11 +9,18 @@
 
 #include "platform/dos_services.h"
 
+// A path this long or shorter is split on the stack, without an allocation:
+// every service on a listed directory or a file splits one.
+const size_t kShortSplitPath = 128;
+
 // The names of a path below its drive root, "." and ".." already applied.
+// Not to be copied: its names may point into its own arrays.
 struct SplitPath {
-  char* storage;  // owned copy of the text the names point into
-  char** names;   // owned array of `count` names
+  char* storage;  // copy of the text the names point into: owned, or shortStorage
+  char** names;   // array of `count` names: owned, or shortNames
   size_t count;   // 0 for the root itself
+  char shortStorage[kShortSplitPath + 1];
+  char* shortNames[kShortSplitPath / 2 + 1];
 };
 
 // Returns 1 and fills `out` with the names of `tail` (the text after "X:");
