@@ -171,31 +171,56 @@ class ChangedMeanwhileTest(DriveTestCase):
         self.assertEqual(state[b"x/old/B/f"][2], b"B")
         self.assertNotIn(b"p", state)
 
-    def test_a_mount_put_over_the_parent_meanwhile_is_entered(self):
-        # A mount raises no event in the directory it covers: what zorv kept
-        # of C:\\P must still not lead past it.
+    def mount_meanwhile(self, target, files, read_only_in):
+        """Runs zorv on C:\\P\\A and C:\\P\\B (each holding a file that
+        names it) in a private mount namespace; while it asks about a
+        read-only file in `read_only_in`, mounts a tmpfs holding `files`
+        over C:\\`target`. Returns zorv's status, its standard error and
+        what the tmpfs holds afterwards."""
         problem = namespace_problem()
         if problem:
             self.skipTest(problem)
         fill(self.at_c("p").decode(), "A")
-        write_file(self.at_c("p", "A", "ro"), b"ro", 0o444)
         fill(self.at_c("p").decode(), "B")
+        write_file(self.at_c("p", read_only_in, "ro"), b"ro", 0o444)
+        spec = {"zorv": ZORV, "c": self.c, "target": target, "files": files}
         done = subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable, "-c",
-                               MOUNT_MEANWHILE, ZORV, self.c], capture_output=True,
+                               MOUNT_MEANWHILE, json.dumps(spec)], capture_output=True,
                               env=zorv_env(), timeout=300)
         self.assertEqual(done.returncode, 0, done.stderr)
+        report = json.loads(done.stdout)
+        return report["status"], report["err"], report["left"]
+
+    def test_a_mount_put_over_the_parent_meanwhile_is_entered(self):
+        # A mount raises no event in the directory it covers: what zorv kept
+        # of C:\\P must still not lead past it.
+        status, err, left = self.mount_meanwhile("p", {"B/f": "mounted"}, "A")
         # The mounted C:\\P held only B, and B went; the covered one stays.
-        self.assertEqual(json.loads(done.stdout), [])
+        self.assertEqual((status, left), (0, []), err)
         self.assertEqual(tree_state(self.c)[b"p/B/f"][2], b"B")
 
+    def test_a_mount_put_over_a_listed_directory_meanwhile_stays(self):
+        # Mounted over C:\\P\\B while its own walk waits: the walk goes on in
+        # the directory it holds open, and what zorv saw of B before is no
+        # proof that B is no mount now. It stays for being one, in zorv's
+        # words, and nothing of the mount goes.
+        status, err, left = self.mount_meanwhile("p/B", {"f": "mounted"}, "B")
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "zorv: C:\\P\\B: ディレクトリを削除できません: "
+                              "別のファイルシステムのマウントポイントです\n")
+        self.assertEqual(left, ["f"])
+        self.assertEqual(sorted(tree_state(self.c)), [b"p", b"p/B"])
 
-# Runs zorv on C:\\P\\A and C:\\P\\B in a private mount namespace; while it
-# asks about A's read-only file, mounts a tmpfs holding B over C:\\P. Prints
-# what the tmpfs holds afterwards.
+
+# Runs zorv on C:\\P\\A and C:\\P\\B in a private mount namespace; when it
+# asks its question, mounts a tmpfs holding the files given over the target
+# directory, answers Y, and prints zorv's status, its standard error and
+# what the tmpfs holds then.
 MOUNT_MEANWHILE = r"""
 import json, os, subprocess, sys
-zorv, c = sys.argv[1], sys.argv[2]
-run = subprocess.Popen([zorv, "c:\\p\\a", "c:\\p\\b"], cwd=c, stdin=subprocess.PIPE,
+spec = json.loads(sys.argv[1])
+c = spec["c"]
+run = subprocess.Popen([spec["zorv"], "c:\\p\\a", "c:\\p\\b"], cwd=c, stdin=subprocess.PIPE,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 shown = b""
 while b"(Y/N/M/C)" not in shown:
@@ -203,14 +228,16 @@ while b"(Y/N/M/C)" not in shown:
     if not chunk:
         sys.exit("no question: %r" % shown)
     shown += chunk
-p = os.path.join(c, "p")
-subprocess.run(["mount", "-t", "tmpfs", "zorv-test", p], check=True)
-os.mkdir(os.path.join(p, "B"))
-with open(os.path.join(p, "B", "f"), "w") as f:
-    f.write("mounted")
-run.communicate(b"y", timeout=300)
-print(json.dumps(sorted(os.listdir(p))))
-subprocess.run(["umount", p], check=True)
+target = os.path.join(c, spec["target"])
+subprocess.run(["mount", "-t", "tmpfs", "zorv-test", target], check=True)
+for name, content in spec["files"].items():
+    os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
+    with open(os.path.join(target, name), "w") as f:
+        f.write(content)
+_, err = run.communicate(b"y", timeout=300)
+print(json.dumps({"status": run.returncode, "err": err.decode("utf-8", "replace"),
+                  "left": sorted(os.listdir(target))}))
+subprocess.run(["umount", target], check=True)
 """
 
 

@@ -8,6 +8,8 @@
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/last_resolution.h"
+#include "platform/posix/names/mount_changes.h"
+#include "platform/posix/names/name_sets.h"
 #include "platform/posix/system_calls.h"
 
 static void StartEntry(HostEntry* entry) {
@@ -19,6 +21,8 @@ static void StartEntry(HostEntry* entry) {
   entry->isLastReturned = 0;
   entry->belowSearch = 0;
   entry->lentHolder = 0;
+  entry->nameSet = 0;
+  entry->mountEpoch = 0;
 }
 
 // Follows `names` from `baseFd`; the first may be the one `search` just
@@ -57,6 +61,17 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
   return found;
 }
 
+// Resolves `path` as ResolvePath does, but for the facts kept for later looks.
+static int Resolve(const char* path, HostEntry* entry);
+
+int ResolvePath(const char* path, HostEntry* entry) {
+  int found = Resolve(path, entry);
+  // Every lookup through a kept set polled just now, so the state is of
+  // before any look the caller makes.
+  if (found) entry->mountEpoch = MountEpoch();
+  return found;
+}
+
 // Keeps the walk that found `entry`, which then borrows its holder; or
 // closes the directories on the way but the holder, which `entry` owns.
 static void Keep(const char* path, const SplitPath& names, int rootFd, WalkTrace* trace,
@@ -70,7 +85,7 @@ static void Keep(const char* path, const SplitPath& names, int rootFd, WalkTrace
   CloseTrace(trace);
 }
 
-int ResolvePath(const char* path, HostEntry* entry) {
+static int Resolve(const char* path, HostEntry* entry) {
   StartEntry(entry);
   // Below, every way to fail notes its own reason; a path that climbs above
   // its root names nothing.
@@ -86,7 +101,7 @@ int ResolvePath(const char* path, HostEntry* entry) {
   if (below >= 0) return below;
   // Another service on the path just resolved: a listed directory's.
   int holder;
-  if (ReuseResolution(path, rootFd, &holder, entry->name)) {
+  if (ReuseResolution(path, rootFd, &holder, entry->name, &entry->nameSet)) {
     entry->dirFd = holder;
     entry->isRoot = 0;
     entry->lentHolder = 1;
@@ -102,7 +117,8 @@ int ResolvePath(const char* path, HostEntry* entry) {
   } else {
     // A sibling of the path just resolved (the next listed directory in the
     // same parent) needs only its last name looked up.
-    int sibling = ReuseDirectory(path, names.names, names.count, rootFd, &holder, entry->name);
+    int sibling = ReuseDirectory(path, names.names, names.count, rootFd, &holder, entry->name,
+                                 &entry->nameSet);
     if (sibling > 0) {
       entry->dirFd = holder;
       entry->lentHolder = 1;
@@ -111,6 +127,10 @@ int ResolvePath(const char* path, HostEntry* entry) {
     } else {
       WalkTrace trace;
       found = WalkFrom(rootFd, names, nullptr, entry, &trace);
+      if (found && trace.count == names.count) {
+        unsigned chosenBy = trace.chosenBy[trace.count - 1];
+        entry->nameSet = chosenBy == kChosenByName ? 0 : chosenBy;
+      }
       if (found) Keep(path, names, rootFd, &trace, entry);
     }
   }
@@ -128,4 +148,18 @@ void ReleaseEntry(HostEntry* entry) {
 
 void ForgetCachedMode(HostEntry* entry) {
   if (entry->isLastReturned) entry->search->lastModeKnown = 0;
+}
+
+int LookAtResolved(const HostEntry& entry, EntryLook* look, int needMount) {
+  if (entry.nameSet != 0 && SeenStill(entry.nameSet, entry.name, look) &&
+      (!needMount || look->mountKnown)) {
+    return 0;
+  }
+  if (LookAtEntry(entry.dirFd, entry.name, look) != 0) return -1;
+  KeepResolvedLook(entry, *look);
+  return 0;
+}
+
+void KeepResolvedLook(const HostEntry& entry, const EntryLook& look) {
+  if (entry.nameSet != 0) KeepSeen(entry.nameSet, entry.name, look, entry.mountEpoch);
 }

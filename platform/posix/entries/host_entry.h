@@ -4,6 +4,7 @@
 #define ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_
 
 #include "platform/dos_services.h"
+#include "platform/posix/entries/mounts.h"
 #include "platform/posix/names/search_table.h"
 
 struct HostEntry {
@@ -11,11 +12,13 @@ struct HostEntry {
   int ownsDirFd;  // ReleaseEntry closes dirFd
   int isRoot;     // the path is a drive's root; `name` is "."
   char name[kMaxNameLength + 1];
-  Search* search;      // the live search whose directory holds the entry, if any
-  int isLastReturned;  // `name` is what that search last returned
-  int belowSearch;     // found below a live search: the walk's own path, which
-                       // never crosses into another mount
-  int lentHolder;      // dirFd is the kept walk's (last_resolution.h), lent
+  Search* search;       // the live search whose directory holds the entry, if any
+  int isLastReturned;   // `name` is what that search last returned
+  int belowSearch;      // found below a live search: the walk's own path, which
+                        // never crosses into another mount
+  int lentHolder;       // dirFd is the kept walk's (last_resolution.h), lent
+  unsigned nameSet;     // the kept name set that chose `name` in dirFd, or 0
+  unsigned mountEpoch;  // MountEpoch() once resolved, before any look at it
 };
 
 // Returns 1 and fills `entry` for `path`; 0 when its drive is not mapped or
@@ -28,5 +31,16 @@ void ReleaseEntry(HostEntry* entry);
 
 // Forgets what `entry`'s search knew about the entry's type and mode.
 void ForgetCachedMode(HostEntry* entry);
+
+// Returns 0 and fills `look` for the entry (not a root), never followed if
+// a link; -1 with errno set when it cannot be looked at. A look an earlier
+// service kept of the same name serves while the kernel vouches for it
+// (name_sets.h), when `needMount` one that told whether it is a mount's
+// root; a new look is kept in its turn.
+int LookAtResolved(const HostEntry& entry, EntryLook* look, int needMount);
+
+// Keeps `look`, made of the entry since it was resolved, for the next
+// service on the same name.
+void KeepResolvedLook(const HostEntry& entry, const EntryLook& look);
 
 #endif  // ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_

@@ -46,8 +46,12 @@ static int NotFoundOr(int gone) { return gone ? kFileNotFound : 1; }
 int GetAttributes(const char* path, unsigned* attr) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return NotFoundOr(LastFailureIsGone());
-  struct stat st;
-  int failed = StatEntry(entry, &st) != 0;
+  // A listed directory is asked for at the start and at the end of its
+  // turn: the look of the service before on the same name mostly serves.
+  EntryLook look;
+  const struct stat& st = look.st;
+  int failed =
+      (entry.isRoot ? SysFstat(entry.dirFd, &look.st) : LookAtResolved(entry, &look, 0)) != 0;
   if (failed) failed = NotFoundOr(NoteErrnoIsGone());
   // A root is never hidden, whatever the host calls it.
   if (!failed && entry.isRoot) {
@@ -162,7 +166,8 @@ void FinishDeletions(DeletionFailed failed, void* context) { FinishUnlinks(faile
 int RemoveDirectory(const char* path) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
-  // One look tells the entry's identity and, mostly, whether it is a mount.
+  // One look tells the entry's identity and, mostly, whether it is a mount;
+  // the walk's search of it made one already.
   EntryLook look;
   const struct stat& st = look.st;
   int failed = 1;
@@ -173,7 +178,7 @@ int RemoveDirectory(const char* path) {
   // a directory here.
   if (entry.isRoot) {
     NoteFailure(EBUSY);
-  } else if (LookAtEntry(entry.dirFd, entry.name, &look) != 0) {
+  } else if (LookAtResolved(entry, &look, 1) != 0) {
     gone = NoteErrnoIsGone();
   } else if (!S_ISDIR(st.st_mode)) {
     NoteFailure(ENOTDIR);
@@ -200,8 +205,9 @@ int RemoveDirectory(const char* path) {
 int IsDriveRoot(const char* path) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return 0;
-  struct stat st;
-  int root = entry.isRoot || (StatEntry(entry, &st) == 0 && S_ISDIR(st.st_mode) &&
+  EntryLook look;
+  const struct stat& st = look.st;
+  int root = entry.isRoot || (LookAtResolved(entry, &look, 0) == 0 && S_ISDIR(st.st_mode) &&
                               IsMappedRoot(st.st_dev, st.st_ino));
   ReleaseEntry(&entry);
   return root;

@@ -134,7 +134,7 @@ int LookAtEntry(int dirFd, const char* name, EntryLook* look) {
   memset(&look->st, 0, sizeof look->st);
   look->mountKnown = 0;
   look->mountRoot = 0;
-  const unsigned wanted = STATX_TYPE | STATX_INO;
+  const unsigned wanted = STATX_TYPE | STATX_MODE | STATX_INO;
   struct statx info;
   if (SysStatx(dirFd, name, kLookFlags, wanted | STATX_MNT_ID, &info) == 0) {
     if ((info.stx_mask & wanted) == wanted) {

@@ -12,8 +12,8 @@
 // swapped in between.
 int OnOtherMount(int parentFd, int childFd);
 
-// What one look at an entry tells: its type, device and inode in `st`
-// (nothing else of it is filled), and whether it is a mount's root.
+// What one look at an entry tells: its type and mode, device and inode in
+// `st` (nothing else of it is filled), and whether it is a mount's root.
 struct EntryLook {
   struct stat st;
   int mountKnown;  // the look told whether the entry is a mount's root

@@ -64,9 +64,13 @@ int StillStands(size_t names) {
   return 1;
 }
 
+// The serial of the kept set that `chosenBy` names, or 0.
+unsigned SetOf(unsigned chosenBy) { return chosenBy == kChosenByName ? 0 : chosenBy; }
+
 }  // namespace
 
-int ReuseResolution(const char* path, int rootFd, int* holderFd, char* leafName) {
+int ReuseResolution(const char* path, int rootFd, int* holderFd, char* leafName,
+                    unsigned* leafSet) {
   if (kept.count == 0 || rootFd != keptRoot || strcmp(path, keptPath) != 0) return 0;
   if (!StillStands(kept.count)) {
     Forget();
@@ -74,12 +78,13 @@ int ReuseResolution(const char* path, int rootFd, int* holderFd, char* leafName)
   }
   *holderFd = kept.count > 1 ? kept.dirFd[kept.count - 2] : keptRoot;
   strcpy(leafName, kept.actual[kept.count - 1]);
+  *leafSet = SetOf(kept.chosenBy[kept.count - 1]);
   ++lent;
   return 1;
 }
 
 int ReuseDirectory(const char* path, char* const* names, size_t count, int rootFd, int* holderFd,
-                   char* leafName) {
+                   char* leafName, unsigned* leafSet) {
   if (kept.count != count || rootFd != keptRoot || strlen(path) > kMaxKeptPath) return 0;
   for (size_t i = 0; i + 1 < count; ++i) {
     if (strcmp(names[i], keptNames[i]) != 0) return 0;
@@ -121,6 +126,7 @@ int ReuseDirectory(const char* path, char* const* names, size_t count, int rootF
   }
   *holderFd = holder;
   strcpy(leafName, actual);
+  *leafSet = SetOf(chosenBy);
   return 1;
 }
 

@@ -21,6 +21,13 @@
 //
 // What a set answers is still only a name: the entry acted on is opened or
 // looked at by that name, and checked, exactly as after a fresh read.
+//
+// A look at an entry of a kept set's directory (its type, mode, identity,
+// whether it is a mount's root) may be kept beside its name for the next
+// service on the same name, as a stand-in for a new look: the name is still
+// bound to the same inode while the set holds it, a change of its mode or
+// owner raises IN_ATTRIB, which forgets the look, and a mount put over it
+// changes the mount table (mount_changes.h), which the look must predate.
 #include "platform/posix/names/name_sets.h"
 
 #include <dirent.h>
@@ -39,6 +46,8 @@
 
 #include "platform/characters.h"
 #include "platform/dos_services.h"
+#include "platform/posix/entries/mounts.h"
+#include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/mount_changes.h"
 #include "platform/posix/system_calls.h"
@@ -51,8 +60,19 @@ const int kKeptSets = 8;
 struct Slot {
   uint32_t offset;  // of the name in the pool, plus one; 0 empty, kRemoved gone
   uint32_t hash;
+  uint32_t seen;  // index of its kept look plus one; 0 none
 };
 const uint32_t kRemoved = UINT32_MAX;
+
+// A look kept beside a name, made after the poll that gave `mountEpoch`.
+struct SeenEntry {
+  mode_t mode;
+  dev_t dev;
+  ino_t ino;
+  unsigned mountEpoch;
+  unsigned char mountKnown;
+  unsigned char mountRoot;
+};
 
 struct NameSet {
   int wd;           // its watch; 0 (watches count from 1): this set is not kept
@@ -66,6 +86,9 @@ struct NameSet {
   Slot* slots;  // open addressing by the hash of the raised name
   size_t slotCount;
   size_t slotsTaken;  // removed ones included
+  SeenEntry* seen;    // the looks kept, each named by one slot
+  size_t seenUsed;
+  size_t seenCapacity;
 };
 
 NameSet sets[kKeptSets] = {};
@@ -92,6 +115,7 @@ uint32_t NameHash(const char* name) {
 void FreeSet(NameSet* set) {
   free(set->pool);
   free(set->slots);
+  free(set->seen);
   *set = NameSet{};
 }
 
@@ -154,7 +178,7 @@ int AddName(NameSet* set, const char* name) {
     set->poolCapacity = capacity;
   }
   memcpy(set->pool + set->poolUsed, name, length + 1);
-  Slot slot = {static_cast<uint32_t>(set->poolUsed + 1), NameHash(name)};
+  Slot slot = {static_cast<uint32_t>(set->poolUsed + 1), NameHash(name), 0};
   set->poolUsed += length + 1;
   size_t at = slot.hash & (set->slotCount - 1);
   while (set->slots[at].offset != 0) at = (at + 1) & (set->slotCount - 1);
@@ -163,30 +187,31 @@ int AddName(NameSet* set, const char* name) {
   return 0;
 }
 
-// Takes the entry named exactly `name` out of `set`, if it is there.
-void RemoveName(NameSet* set, const char* name) {
-  if (set->slotCount == 0) return;
+// Returns the slot of the entry named exactly `name` in `set`, or null.
+Slot* FindExactly(const NameSet& set, const char* name) {
+  if (set.slotCount == 0) return nullptr;
   uint32_t hash = NameHash(name);
-  for (size_t at = hash & (set->slotCount - 1);; at = (at + 1) & (set->slotCount - 1)) {
-    Slot& slot = set->slots[at];
-    if (slot.offset == 0) return;
-    if (slot.offset != kRemoved && slot.hash == hash && strcmp(NameAt(*set, slot), name) == 0) {
-      slot.offset = kRemoved;
-      return;
-    }
+  for (size_t at = hash & (set.slotCount - 1);; at = (at + 1) & (set.slotCount - 1)) {
+    Slot& slot = set.slots[at];
+    if (slot.offset == 0) return nullptr;
+    if (slot.offset != kRemoved && slot.hash == hash && strcmp(NameAt(set, slot), name) == 0)
+      return &slot;
   }
 }
 
-// Returns nonzero when `set` holds the entry named exactly `name`.
-int HoldsExactly(const NameSet& set, const char* name) {
-  if (set.slotCount == 0) return 0;
-  uint32_t hash = NameHash(name);
-  for (size_t at = hash & (set.slotCount - 1);; at = (at + 1) & (set.slotCount - 1)) {
-    const Slot& slot = set.slots[at];
-    if (slot.offset == 0) return 0;
-    if (slot.offset != kRemoved && slot.hash == hash && strcmp(NameAt(set, slot), name) == 0)
-      return 1;
-  }
+// Takes the entry named exactly `name` out of `set`, if it is there, and
+// what was seen of it with it.
+void RemoveName(NameSet* set, const char* name) {
+  Slot* slot = FindExactly(*set, name);
+  if (slot == nullptr) return;
+  slot->offset = kRemoved;
+  slot->seen = 0;
+}
+
+// Forgets what was seen of the entry `name` of `set`; its name stays.
+void ForgetSeen(NameSet* set, const char* name) {
+  Slot* slot = FindExactly(*set, name);
+  if (slot != nullptr) slot->seen = 0;
 }
 
 int CountInSet(const NameSet& set, const char* name, char* actual) {
@@ -222,6 +247,12 @@ void Apply(uint32_t mask, int wd, const char* name) {
   const uint32_t kGone = IN_DELETE | IN_MOVED_FROM;
   if ((mask & kGone) != 0 && (mask & ~(kGone | IN_ISDIR)) == 0 && name[0] != '\0') {
     RemoveName(set, name);
+    return;
+  }
+  // A mode, owner or time changed: the name still stands, a look at it
+  // no longer. Without a name it is the directory's own.
+  if ((mask & IN_ATTRIB) != 0 && (mask & ~(IN_ATTRIB | IN_ISDIR)) == 0) {
+    if (name[0] != '\0') ForgetSeen(set, name);
     return;
   }
   // An entry came, or the watch ended: only a fresh read can tell now.
@@ -327,9 +358,9 @@ NameSet* PlaceWatch(int readFd, const struct stat& dir) {
   char path[64];
   snprintf(path, sizeof path, "/proc/self/fd/%d", readFd);
   // The link names the open directory itself, not a path to it.
-  int wd = SysInotifyAddWatch(
-      queueFd, path,
-      IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_ONLYDIR);
+  int wd = SysInotifyAddWatch(queueFd, path,
+                              IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF |
+                                  IN_ATTRIB | IN_ONLYDIR);
   if (wd <= 0) return nullptr;
   if (SetWatchedAs(wd) != nullptr) {
     // Already watched, so another set's directory: trust neither.
@@ -416,16 +447,53 @@ int CountCaseMatchesIn(int dirFd, const struct stat& dir, const char* name, char
 
 void RefreshNameSets() { CatchUp(); }
 
-int NameSetKept(unsigned kept) {
-  for (const NameSet& set : sets) {
-    if (set.wd != 0 && set.serial == kept) return 1;
+// Returns the set of serial `kept` while it is kept, or null.
+static NameSet* KeptSet(unsigned kept) {
+  for (NameSet& set : sets) {
+    if (set.wd != 0 && set.serial == kept) return &set;
   }
-  return 0;
+  return nullptr;
 }
 
+int NameSetKept(unsigned kept) { return KeptSet(kept) != nullptr; }
+
 int NameSetHolds(unsigned kept, const char* name) {
-  for (const NameSet& set : sets) {
-    if (set.wd != 0 && set.serial == kept) return HoldsExactly(set, name);
+  NameSet* set = KeptSet(kept);
+  return set != nullptr && FindExactly(*set, name) != nullptr;
+}
+
+void KeepSeen(unsigned kept, const char* name, const EntryLook& look, unsigned epoch) {
+  NameSet* set = KeptSet(kept);
+  Slot* slot = set != nullptr ? FindExactly(*set, name) : nullptr;
+  if (slot == nullptr || epoch == 0) return;
+  if (slot->seen == 0) {
+    SeenEntry* grown = static_cast<SeenEntry*>(
+        GrowArray(set->seen, &set->seenCapacity, set->seenUsed + 1, 16, sizeof(SeenEntry)));
+    // Without room the next service looks again.
+    if (grown == nullptr) return;
+    set->seen = grown;
+    slot->seen = static_cast<uint32_t>(++set->seenUsed);
   }
-  return 0;
+  SeenEntry& seen = set->seen[slot->seen - 1];
+  seen.mode = look.st.st_mode;
+  seen.dev = look.st.st_dev;
+  seen.ino = look.st.st_ino;
+  seen.mountEpoch = epoch;
+  seen.mountKnown = look.mountKnown != 0;
+  seen.mountRoot = look.mountRoot != 0;
+}
+
+int SeenStill(unsigned kept, const char* name, EntryLook* look) {
+  NameSet* set = KeptSet(kept);
+  Slot* slot = set != nullptr ? FindExactly(*set, name) : nullptr;
+  if (slot == nullptr || slot->seen == 0) return 0;
+  const SeenEntry& seen = set->seen[slot->seen - 1];
+  if (seen.mountEpoch == 0 || seen.mountEpoch != MountEpoch()) return 0;
+  memset(&look->st, 0, sizeof look->st);
+  look->st.st_mode = seen.mode;
+  look->st.st_dev = seen.dev;
+  look->st.st_ino = seen.ino;
+  look->mountKnown = seen.mountKnown;
+  look->mountRoot = seen.mountRoot;
+  return 1;
 }
