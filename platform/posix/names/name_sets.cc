@@ -97,17 +97,17 @@ int queueRefused = 0;  // no queue can be had: every lookup reads afresh
 unsigned long useClock = 0;
 unsigned lastSerial = 0;
 
-// Names that differ only in ASCII case have the same raised form, so they
-// hash alike: the core's own rule for which bytes are letters decides.
+// Names that differ only in ASCII case hash alike: every byte that is an
+// ASCII letter is folded, whether the core's rule reads it as a letter or
+// as a character's second byte. That folds more than the rule does, so
+// names it tells apart may collide, which the comparison after sorts out;
+// the rule itself is left to that comparison.
 uint32_t NameHash(const char* name) {
-  char raised[NAME_MAX + 1];
-  size_t length = strnlen(name, NAME_MAX);
-  memcpy(raised, name, length);
-  raised[length] = '\0';
-  RaiseAsciiLetters(raised);
   uint32_t hash = 2166136261u;
-  for (const char* at = raised; *at != '\0'; ++at) {
-    hash = (hash ^ static_cast<unsigned char>(*at)) * 16777619u;
+  for (const char* at = name; *at != '\0'; ++at) {
+    unsigned char byte = static_cast<unsigned char>(*at);
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<unsigned char>(byte - 'a' + 'A');
+    hash = (hash ^ byte) * 16777619u;
   }
   return hash;
 }
