@@ -1,5 +1,6 @@
 #include "walker/path_buffer.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -59,8 +60,17 @@ void PathBuffer::PutName(const char* field) {
   size_t count = strnlen(field, longest);
   length += count + 1;
 #else
-  // An 8.3 field is copied whole: cheaper than measuring its name first.
-  size_t count = longest <= 16 ? longest : strnlen(field, longest);
+  if (longest <= 16 && longest % 4 == 0) {
+    // An 8.3 field is copied whole, a word at a time (memcpy would be a
+    // byte loop in a build for size): cheaper than measuring its name.
+    typedef uint32_t __attribute__((may_alias, aligned(1))) Word;
+    const Word* from = reinterpret_cast<const Word*>(field);
+    Word* to = reinterpret_cast<Word*>(end + 1);
+    for (size_t at = 0; at < longest / 4; ++at) to[at] = from[at];
+    end[longest + 1] = '\0';
+    return;
+  }
+  size_t count = strnlen(field, longest);
 #endif
   memcpy(end + 1, field, count);
   end[count + 1] = '\0';

@@ -52,7 +52,9 @@ class PathBuffer {
   // Ends the path at `dirLength` again, its length before PutName.
   void CutName(size_t dirLength) {
     NoteWritten(dirLength);
-    length = dirLength;
+#if ZORV_PATH_WATCH
+    length = dirLength;  // only a watched buffer counted the name
+#endif
     text[dirLength] = '\0';
   }
 
