@@ -62,11 +62,10 @@ int NamesItsEntry(const char* name, unsigned attributes) {
   const char* dot = nullptr;
   const char* limit = name + kBaseLength;
   for (const char* at = name;;) {
-    at = SkipPlainBytes(at, limit);
-    if (at == nullptr) return 0;  // one byte more than the part may hold
+    unsigned kind = SkipPlainBytes(&at, limit);
+    if (kind == 0) return 0;  // one byte more than the part may hold
     unsigned char byte = static_cast<unsigned char>(*at);
     if (byte == '\0') return 1;
-    unsigned kind = NameByteKind(byte);
     if (!(kind & kNameLeadByte)) {
       if (byte != '.' || dot != nullptr) return 0;  // a second dot: DOS would cut the name there
       // A single dot at the end is how DOSBox returns an entry without an

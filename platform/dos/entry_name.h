@@ -31,11 +31,12 @@ const unsigned kNameLeadByte = 1;
 const unsigned kNameStop = 2;
 unsigned NameByteKind(unsigned char byte);
 
-// Returns the first byte from `text` on, up to `limit` (not before `text`)
-// and no further, whose NameByteKind is not 0, or null when the byte at
-// `limit` is 0 too: the run of bytes that stand for themselves, most of
-// every name. The platform answers it, DOS in one tight loop.
-const char* SkipPlainBytes(const char* text, const char* limit);
+// Skips the bytes from `*at` on whose NameByteKind is 0, up to `limit`
+// (not before `*at`) and no further, and returns the kind of the byte it
+// stopped at, `*at` then pointing there; returns 0 when the byte at
+// `limit` is 0 too. The run of bytes that stand for themselves is most of
+// every name; the platform answers it, DOS in one tight loop.
+unsigned SkipPlainBytes(const char** at, const char* limit);
 
 // Returns 1 when every component of `path` ("X:" first, \ or / between
 // components) fits 8.3 as it is typed: "." and "..", or at most eight

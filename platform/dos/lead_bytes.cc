@@ -63,27 +63,26 @@ int IsLeadByte(unsigned byte) { return nameKinds[byte & 0xFF] & kNameLeadByte; }
 
 unsigned NameByteKind(unsigned char byte) { return nameKinds[byte]; }
 
-const char* SkipPlainBytes(const char* text, const char* limit) {
+unsigned SkipPlainBytes(const char** at, const char* limit) {
   // XLAT reads DS:[BX+AL]: one instruction for the table look-up, and
-  // LOOPZ counts the bytes up to `limit` (never before `text`) as it
-  // branches, so a byte costs four instructions. The loop leaves with SI
-  // past the byte it stopped at, and AL 0 when that byte was the one at
-  // `limit` and stands for itself. The -m16 code keeps pointers in 32-bit
-  // registers with the upper half zero; the name never wraps SI.
-  uintptr_t at = reinterpret_cast<uintptr_t>(text);
-  uint16_t count = static_cast<uint16_t>(limit - text + 1);
+  // LOOPZ counts the bytes up to `limit` as it branches, so a byte costs
+  // four instructions. The loop leaves with SI past the byte it stopped at
+  // and AL its kind. The -m16 code keeps pointers in 32-bit registers with
+  // the upper half zero; the name never wraps SI.
+  uintptr_t next = reinterpret_cast<uintptr_t>(*at);
+  uint16_t count = static_cast<uint16_t>(limit - *at + 1);
   uint8_t kind;
   asm volatile(
-      "movw %[table], %%bx\n"
       "1:\n\t"
       "lodsb\n\t"
       "xlat\n\t"
       "testb %%al, %%al\n\t"
       "loopz 1b"
-      : "+S"(at), "+c"(count), "=&a"(kind)
-      : [table] "i"(nameKinds)
-      : "bx", "memory", "cc");
-  return kind != 0 ? reinterpret_cast<const char*>(at - 1) : nullptr;
+      : "+S"(next), "+c"(count), "=&a"(kind)
+      : "b"(nameKinds)
+      : "memory", "cc");
+  *at = reinterpret_cast<const char*>(next - 1);
+  return kind;
 }
 
 int MeasureChar(const char* text) {

@@ -331,11 +331,14 @@ unsigned NameByteKind(unsigned char byte) {
   return (IsLeadByte(byte) ? kNameLeadByte : 0) | (StopsName(byte) ? kNameStop : 0);
 }
 
-const char* SkipPlainBytes(const char* text, const char* limit) {
-  for (; NameByteKind(static_cast<unsigned char>(*text)) == 0; ++text) {
-    if (text == limit) return nullptr;
+unsigned SkipPlainBytes(const char** at, const char* limit) {
+  for (const char* text = *at;; ++text) {
+    unsigned kind = NameByteKind(static_cast<unsigned char>(*text));
+    if (kind != 0 || text == limit) {
+      *at = text;
+      return kind;
+    }
   }
-  return text;
 }
 
 int MeasureChar(const char* text) {
