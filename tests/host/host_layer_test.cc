@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,7 +74,7 @@ const char* const kKindNames[kKinds] = {"openat",
                                         "thread_create",
                                         "poll"};
 
-enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink, kMakeTwin };
+enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink, kMakeTwin, kMountOver };
 
 struct Plan {
   Kind kind = kOpenat;
@@ -90,6 +91,9 @@ struct Plan {
   bool awaitThreads = false;
   int fileLimit = 0;          // RLIMIT_NOFILE of the run, when nonzero
   bool deleteAtOnce = false;  // the test build's switch: no batch, no thread
+  // kMountOver: the directory below the run's root a tmpfs is mounted over,
+  // in a mount namespace of the run's own.
+  std::string mountOver;
 };
 
 // The child's plan and its calls so far, by kind: unlinkat is called from
@@ -101,6 +105,16 @@ std::atomic<int> threadsMade;
 std::string treeRoot;  // holds c (drive C:), outside and, once swapped, moved
 std::atomic<int> unlinksDone{0};
 int unlinksBeforeTwin = -1;  // how many entries had gone when the twin came
+// kMountOver: 1 when the mount covered C:\P\B's file while zorv held no
+// descriptor of C:\P\B itself, so that no way to the file was left.
+int coveredOutOfReach = 0;
+// kMountOver: the directory mounted over, and how many calls on C:\P\B
+// went through a descriptor of it after zorv looked for changes since.
+bool mounted = false;
+dev_t coveredDev = 0;
+ino_t coveredIno = 0;
+int pollsSinceMount = 0;
+std::atomic<int> coveredUsedAfterPoll{0};
 
 bool IsPlanned(Kind kind) { return ++calls[kind] == plan.nth && plan.kind == kind; }
 
@@ -162,7 +176,54 @@ void MakeTwin() {
   unlinksBeforeTwin = unlinksDone;
 }
 
-// Carries out the plan for a call on `path` in `dirFd`, when it is this one.
+const SystemCalls& Real() { return kRealSystemCalls; }
+
+// Returns true when the process holds a descriptor of the directory `dir`.
+bool HoldsOpen(const std::string& dir) {
+  DIR* fds = opendir("/proc/self/fd");
+  bool held = false;
+  while (struct dirent* e = fds != nullptr ? readdir(fds) : nullptr) {
+    char target[4096];
+    std::string link = std::string("/proc/self/fd/") + e->d_name;
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    held = held || dir == target;
+  }
+  if (fds != nullptr) closedir(fds);
+  return held;
+}
+
+// Mounts a tmpfs over the planned directory, as another process could,
+// with the name C:\P\B leading to a file of its own there.
+void MountOver() {
+  std::string target = treeRoot + "/" + plan.mountOver;
+  std::string covered = treeRoot + "/c/p/b";
+  struct stat st;
+  coveredOutOfReach = lstat((covered + "/h.txt").c_str(), &st) == 0 && !HoldsOpen(covered);
+  if (lstat(target.c_str(), &st) != 0) abort();
+  coveredDev = st.st_dev;
+  coveredIno = st.st_ino;
+  if (mount("zorv-test", target.c_str(), "tmpfs", 0, nullptr) != 0) abort();
+  mounted = true;
+  std::string b = target == covered ? target : target + "/B";
+  if (b != target && mkdir(b.c_str(), 0755) != 0) abort();
+  FILE* file = fopen((b + "/h.txt").c_str(), "w");
+  if (file == nullptr || fputs("mounted", file) < 0 || fclose(file) != 0) abort();
+}
+
+// Notes a call on C:\P\B through a descriptor of the covered C:\P after
+// zorv looked for changes since the mount came: a check at the start of a
+// service that comes after the mount must see it. (A call in the service
+// under way when the mount came is a race no check can close.)
+void NoteCoveredUse(int dirFd, const char* path) {
+  struct stat st;
+  if (!mounted || pollsSinceMount == 0 || dirFd < 0 || path == nullptr) return;
+  if (strcmp(path, "b") != 0 && strcmp(path, "B") != 0) return;
+  if (Real().fstat(dirFd, &st) != 0) return;
+  if (st.st_dev == coveredDev && st.st_ino == coveredIno) ++coveredUsedAfterPoll;
+}
+
 // Returns true when the call is then to fail with errno set.
 bool Act(Kind kind, int dirFd, const char* path) {
   if (!IsPlanned(kind)) return false;
@@ -180,15 +241,17 @@ bool Act(Kind kind, int dirFd, const char* path) {
     case kMakeTwin:
       MakeTwin();
       return false;
+    case kMountOver:
+      MountOver();
+      return false;
     default:
       return false;
   }
 }
 
-const SystemCalls& Real() { return kRealSystemCalls; }
-
 int Openat(int dirFd, const char* path, int flags) {
   if (Act(kOpenat, dirFd, path)) return -1;
+  NoteCoveredUse(dirFd, path);
   return Real().openat(dirFd, path, flags);
 }
 // A failed close has still closed the descriptor.
@@ -212,6 +275,7 @@ int Fstat(int fd, struct stat* st) {
 }
 int Fstatat(int dirFd, const char* path, struct stat* st, int flags) {
   if (Act(kFstatat, dirFd, path)) return -1;
+  NoteCoveredUse(dirFd, path);
   return Real().fstatat(dirFd, path, st, flags);
 }
 int Statx(int dirFd, const char* path, int flags, unsigned mask, struct statx* info) {
@@ -220,6 +284,7 @@ int Statx(int dirFd, const char* path, int flags, unsigned mask, struct statx* i
     return -1;
   }
   if (Act(kStatx, dirFd, path)) return -1;
+  NoteCoveredUse(dirFd, path);
   return Real().statx(dirFd, path, flags, mask, info);
 }
 int NameToHandle(int dirFd, const char* path, struct file_handle* handle, int* id, int flags) {
@@ -233,6 +298,7 @@ int NameToHandle(int dirFd, const char* path, struct file_handle* handle, int* i
 int Unlinkat(int dirFd, const char* path, int flags) {
   if (gettid() != getpid()) ++unlinksOffMainThread;
   if (Act(kUnlinkat, dirFd, path)) return -1;
+  NoteCoveredUse(dirFd, path);
   if (!plan.failName.empty() && plan.failName == path) {
     errno = plan.error;
     return -1;
@@ -312,6 +378,7 @@ ssize_t ReadEvents(int fd, void* buffer, size_t size) {
 
 int Poll(struct pollfd* fds, nfds_t count, int timeout) {
   if (Act(kPoll, -1, nullptr)) return -1;
+  if (mounted) ++pollsSinceMount;
   return Real().poll(fds, count, timeout);
 }
 
@@ -399,8 +466,11 @@ struct Outcome {
   std::string err;
   bool treeGone = false;
   bool outsideIntact = false;
-  int unlinksBeforeTwin = -1;  // -1: no twin was made
-  std::string twin;            // what C:\T holds afterwards
+  int unlinksBeforeTwin = -1;      // -1: no twin was made
+  bool coveredOutOfReach = false;  // kMountOver: see coveredOutOfReach above
+  bool coveredKept = false;        // C:\P\B's covered file is there afterwards
+  int coveredUsedAfterPoll = 0;    // calls through the covered directory since
+  std::string twin;                // what C:\T holds afterwards
 };
 
 class HostLayerTest : public ::testing::Test {
@@ -471,6 +541,12 @@ class HostLayerTest : public ::testing::Test {
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(97);
       }
       zorvDeleteAtOnce = p.deleteAtOnce;
+      // The mount is the run's own, and goes with it.
+      if (p.action == kMountOver &&
+          (unshare(CLONE_NEWNS) != 0 ||
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
+        _exit(96);
+      }
       InstallFaults();
       char arg0[] = "zorv";
       char arg1[] = "/m";
@@ -482,15 +558,24 @@ class HostLayerTest : public ::testing::Test {
       int status = p.siblings ? ZorvMain(4, siblings) : ZorvMain(3, argv);
       fflush(nullptr);
       zorvSystemCalls = kRealSystemCalls;
-      int result[4 + kKinds] = {status, OpenDescriptors() - 1,  // less the report pipe
-                                unlinksBeforeTwin, unlinksOffMainThread};
-      for (int kind = 0; kind < kKinds; ++kind) result[4 + kind] = calls[kind];
+      // Unmounted, the covered directory shows what reached it.
+      struct stat st;
+      int coveredKept = umount2((root + "/" + p.mountOver).c_str(), MNT_DETACH) == 0 &&
+                        lstat((root + "/c/p/b/h.txt").c_str(), &st) == 0;
+      int result[7 + kKinds] = {status,
+                                OpenDescriptors() - 1,  // less the report pipe
+                                unlinksBeforeTwin,
+                                unlinksOffMainThread,
+                                coveredOutOfReach,
+                                coveredKept,
+                                coveredUsedAfterPoll};
+      for (int kind = 0; kind < kKinds; ++kind) result[7 + kind] = calls[kind];
       if (write(report[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(98);
       _exit(0);
     }
     close(report[1]);
     Outcome outcome;
-    int result[4 + kKinds];
+    int result[7 + kKinds];
     ssize_t got = read(report[0], result, sizeof result);
     close(report[0]);
     int wait;
@@ -502,7 +587,10 @@ class HostLayerTest : public ::testing::Test {
       outcome.descriptors = result[1];
       outcome.unlinksBeforeTwin = result[2];
       outcome.unlinksOffMainThread = result[3];
-      memcpy(outcome.calls, result + 4, sizeof outcome.calls);
+      outcome.coveredOutOfReach = result[4] != 0;
+      outcome.coveredKept = result[5] != 0;
+      outcome.coveredUsedAfterPoll = result[6];
+      memcpy(outcome.calls, result + 7, sizeof outcome.calls);
     }
     FILE* err = fopen(errPath.c_str(), "r");
     int c;
@@ -680,6 +768,47 @@ TEST_F(HostLayerTest, ATwinMadeMeanwhileStopsTheName) {
     }
   }
   EXPECT_GT(stopped, 10);
+}
+
+// Another process mounts a tmpfs over C:\P, the parent of both listed
+// directories, or over C:\P\B, between any two calls. From the next look
+// for changes on, the names lead into the mount: nothing goes through the
+// covered C:\P, however much of the walk to it zorv kept, and what the mount
+// covers of C:\P\B and zorv holds no descriptor of is never reached.
+TEST_F(HostLayerTest, AMountMadeMeanwhileCoversWhatWasThere) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  Plan siblings;
+  siblings.siblings = true;
+  Outcome clean = Run(siblings);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  for (const char* over : {"c/p", "c/p/b"}) {
+    int outOfReach = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+      for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+        SCOPED_TRACE(std::string(over) + " at " + kKindNames[kind] + " #" + std::to_string(nth));
+        Plan p = siblings;
+        p.kind = static_cast<Kind>(kind);
+        p.nth = nth;
+        p.action = kMountOver;
+        p.mountOver = over;
+        Outcome o = Run(p);
+        ASSERT_TRUE(o.exited) << o.err;
+        EXPECT_TRUE(o.outsideIntact);
+        EXPECT_LE(o.descriptors, clean.descriptors);
+        if (strcmp(over, "c/p") == 0) {
+          EXPECT_EQ(o.coveredUsedAfterPoll, 0) << o.err;
+        }
+        if (strcmp(over, "c/p/b") == 0 && o.coveredOutOfReach) {
+          EXPECT_TRUE(o.coveredKept) << o.err;
+          ++outOfReach;
+        }
+      }
+    }
+    // Most calls come before C:\P\B is opened.
+    if (strcmp(over, "c/p/b") == 0) {
+      EXPECT_GT(outOfReach, 10);
+    }
+  }
 }
 
 // Without statx and name_to_handle_at, mount IDs come from fdinfo: a short
