@@ -54,6 +54,20 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
   NoteFailure(ENOENT);
   int fd = SearchFd(search);
   if (fd < 0) return 0;
+  // The entry the search just returned, named alone after the separator:
+  // a walk's every file. It names that entry exactly, as WalkFrom would
+  // find; a name a split could read otherwise goes the long way.
+  const char* name = IsSeparator(rest[0]) ? rest + 1 : rest;
+  const char* last = search->lastName;
+  if (last != nullptr && name[0] != '\0' && strcmp(name, last) == 0 &&
+      strpbrk(name, "\\/") == nullptr && strcmp(name, ".") != 0 && strcmp(name, "..") != 0) {
+    entry->belowSearch = 1;
+    entry->dirFd = fd;
+    entry->search = search;
+    entry->isLastReturned = 1;
+    strcpy(entry->name, last);
+    return 1;
+  }
   SplitPath names;
   if (!SplitComponents(rest, &names)) return 0;
   int found = names.count > 0 && WalkFrom(fd, names, search, entry);
