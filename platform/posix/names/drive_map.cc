@@ -17,6 +17,10 @@ struct Drive {
 };
 
 Drive drives[26];
+// The mapped ones, for the tests that ask about every root: most runs map
+// one drive, and every listed directory is asked about several times.
+const Drive* mapped[26];
+int mappedCount = 0;
 struct stat startDirectory;
 int startDirectoryKnown = 0;
 int initialized = 0;
@@ -53,7 +57,8 @@ void Initialize() {
       dir = getenv(name);
     }
     if (dir == nullptr && i == 'C' - 'A') dir = ".";
-    if (dir != nullptr && dir[0] != '\0') OpenRoot(dir, &drives[i]);
+    if (dir != nullptr && dir[0] != '\0' && OpenRoot(dir, &drives[i]))
+      mapped[mappedCount++] = &drives[i];
   }
 }
 
@@ -68,8 +73,8 @@ int DriveRootFd(char letter) {
 
 int IsMappedRoot(dev_t dev, ino_t ino) {
   Initialize();
-  for (const Drive& drive : drives) {
-    if (drive.fd >= 0 && drive.dev == dev && drive.ino == ino) return 1;
+  for (int i = 0; i < mappedCount; ++i) {
+    if (mapped[i]->dev == dev && mapped[i]->ino == ino) return 1;
   }
   return 0;
 }
