@@ -73,6 +73,9 @@ int ZorvMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) listSize += 1 + strlen(argv[i]);
   char* dirList = AllocateOrExit(listSize);
   dirList[0] = '\0';
+  // Each argument goes on at the list's end: thousands of them on a host
+  // command line must not cost a scan of the list each.
+  char* listEnd = dirList;
 
   int status = 0;
   {
@@ -81,8 +84,8 @@ int ZorvMain(int argc, char** argv) {
       if (argv[i][0] == '/') {
         ApplyOption(argv[i], &deleter);
       } else {
-        strcat(dirList, ";");
-        strcat(dirList, argv[i]);
+        *listEnd++ = ';';
+        for (const char* at = argv[i]; (*listEnd = *at) != '\0'; ++at) ++listEnd;
       }
     }
     if (!deleter.SetPatterns(kDefaultPatterns) || HoldsWildcard(dirList) || ReadsTwoWays(dirList)) {
