@@ -51,6 +51,9 @@ struct SystemCalls {
   // poll(2) with no wait: one call says whether the inotify queue holds
   // events and whether the mount table changed.
   int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
+  // getrusage(RUSAGE_THREAD): how often an unlink thread slept, which tells
+  // unlinks that wait on the device from unlinks that keep a CPU busy.
+  int (*thread_usage)(struct rusage* usage);
 };
 
 namespace system_calls_detail {
@@ -62,6 +65,7 @@ inline int Getrlimit(int resource, struct rlimit* limit) {
 inline int Setrlimit(int resource, const struct rlimit* limit) {
   return setrlimit(static_cast<__rlimit_resource_t>(resource), limit);
 }
+inline int ThreadUsage(struct rusage* usage) { return getrusage(RUSAGE_THREAD, usage); }
 }  // namespace system_calls_detail
 
 // The C library's own calls, in the table's shapes. Known when compiled,
@@ -89,6 +93,7 @@ inline constexpr SystemCalls kRealSystemCalls = {
     read,
     pthread_create,
     poll,
+    system_calls_detail::ThreadUsage,
 };
 
 #ifdef ZORV_SYSTEM_CALL_SEAM
@@ -185,5 +190,7 @@ inline int SysThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* 
 inline int SysPoll(struct pollfd* fds, nfds_t count, int timeout) {
   return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.poll(fds, count, timeout); });
 }
+// Returns 0 and the calling thread's usage, or -1.
+inline int SysThreadUsage(struct rusage* usage) { return ZORV_SYSTEM_CALLS.thread_usage(usage); }
 
 #endif  // ZORV_PLATFORM_POSIX_SYSTEM_CALLS_H_

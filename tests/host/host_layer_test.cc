@@ -84,6 +84,7 @@ struct Plan {
   bool refuseMounts = false;  // statx and name_to_handle_at always refused
   bool siblings = false;      // names C:\p\a and C:\p\b instead of C:\t
   int manyFiles = 0;          // files in C:\T\MANY, enough to fill batches
+  bool alsoMore = false;      // as many again in C:\T\MORE
   std::string failName;       // unlinkat of this name fails with `error`
   bool vanishHolder = false;  // the first unlinkat in MANY finds MANY gone
   // Once a thread is made, the walk's thread waits at its next dupfd until
@@ -94,6 +95,13 @@ struct Plan {
   // kMountOver: the directory below the run's root a tmpfs is mounted over,
   // in a mount namespace of the run's own.
   std::string mountOver;
+  // What a thread's usage says: by default it never sleeps.
+  enum Usage { kNeverSleeps, kSleepsInEveryCall, kUsageRefused } usage = kNeverSleeps;
+  // The threads' unlinks in the second of MANY and MORE that they reach
+  // wait until this many threads are made, or the walk has begun this many
+  // batches there: the batches handed on meanwhile wait for a thread.
+  int holdUntilThreads = 0;  // 0: no hold
+  int holdUntilBatches = 0;
 };
 
 // The child's plan and its calls so far, by kind: unlinkat is called from
@@ -115,19 +123,50 @@ dev_t coveredDev = 0;
 ino_t coveredIno = 0;
 int pollsSinceMount = 0;
 std::atomic<int> coveredUsedAfterPoll{0};
+std::atomic<int> firstBig{0};         // the big directory the threads reached first
+std::atomic<int> batchesInSecond{0};  // duplicates made of the other one
+std::atomic<long> timesSlept{0};
 
 bool IsPlanned(Kind kind) { return ++calls[kind] == plan.nth && plan.kind == kind; }
 
-// Returns true when `dirFd` is C:\T\MANY, or was before it was removed.
-bool IsMany(int dirFd) {
+// Returns true when `dirFd` is C:\T\<name>, or was before it was removed.
+bool IsBigDirectory(int dirFd, const char* name) {
   char dir[4096];
   std::string link = "/proc/self/fd/" + std::to_string(dirFd);
   ssize_t length = readlink(link.c_str(), dir, sizeof dir - 1);
   if (length <= 0) return false;
   dir[length] = '\0';
-  std::string many = treeRoot + "/c/t/many";
-  return strncmp(dir, many.c_str(), many.size()) == 0 &&
-         (dir[many.size()] == '\0' || strcmp(dir + many.size(), " (deleted)") == 0);
+  std::string big = treeRoot + "/c/t/" + name;
+  return strncmp(dir, big.c_str(), big.size()) == 0 &&
+         (dir[big.size()] == '\0' || strcmp(dir + big.size(), " (deleted)") == 0);
+}
+
+bool IsMany(int dirFd) { return IsBigDirectory(dirFd, "many"); }
+
+// Returns 1 for C:\T\MANY, 2 for C:\T\MORE, else 0.
+int BigDirectory(int dirFd) {
+  if (IsMany(dirFd)) return 1;
+  return IsBigDirectory(dirFd, "more") ? 2 : 0;
+}
+
+// Returns true when `dirFd` is the big directory the threads reached second.
+bool IsSecondBig(int dirFd) {
+  int big = BigDirectory(dirFd);
+  return big != 0 && firstBig != 0 && big != firstBig;
+}
+
+// A thread's unlink in the second big directory waits. The wait is
+// bounded, for all the calls together, so that a pool that never grows
+// fails the test instead of hanging it.
+void HoldInSecondBig(int dirFd) {
+  static std::atomic<int> waitsLeft{60000};
+  int big = BigDirectory(dirFd);
+  int none = 0;
+  if (big == 0 || firstBig.compare_exchange_strong(none, big) || big == firstBig) return;
+  while (threadsMade < plan.holdUntilThreads && batchesInSecond < plan.holdUntilBatches &&
+         waitsLeft-- > 0) {
+    usleep(1000);
+  }
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
@@ -267,6 +306,7 @@ int Dupfd(int fd) {
     for (int i = 0; i < 60000 && unlinksOffMainThread == 0; ++i) usleep(1000);
   }
   if (Act(kDupfd, fd, nullptr)) return -1;
+  if (plan.holdUntilThreads > 0 && IsSecondBig(fd)) ++batchesInSecond;
   return Real().dupfd(fd);
 }
 int Fstat(int fd, struct stat* st) {
@@ -297,6 +337,7 @@ int NameToHandle(int dirFd, const char* path, struct file_handle* handle, int* i
 }
 int Unlinkat(int dirFd, const char* path, int flags) {
   if (gettid() != getpid()) ++unlinksOffMainThread;
+  if (plan.holdUntilThreads > 0 && gettid() != getpid()) HoldInSecondBig(dirFd);
   if (Act(kUnlinkat, dirFd, path)) return -1;
   NoteCoveredUse(dirFd, path);
   if (!plan.failName.empty() && plan.failName == path) {
@@ -317,6 +358,17 @@ int ThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(v
   int result = Real().thread_create(thread, attr, start, argument);
   if (result == 0) ++threadsMade;
   return result;
+}
+// Sleeping in every call: each unlink between two looks slept, as on a
+// device that a file's blocks are discarded on.
+int ThreadUsage(struct rusage* usage) {
+  if (plan.usage == Plan::kUsageRefused) {
+    errno = EINVAL;
+    return -1;
+  }
+  memset(usage, 0, sizeof *usage);
+  if (plan.usage == Plan::kSleepsInEveryCall) usage->ru_nvcsw = timesSlept += 1000;
+  return 0;
 }
 ssize_t Read(int fd, void* buffer, size_t size) {
   bool planned = plan.kind == kRead && calls[kRead] + 1 == plan.nth;
@@ -403,6 +455,7 @@ void InstallFaults() {
   zorvSystemCalls.read_events = ReadEvents;
   zorvSystemCalls.thread_create = ThreadCreate;
   zorvSystemCalls.poll = Poll;
+  zorvSystemCalls.thread_usage = ThreadUsage;
 }
 
 void WriteFile(const std::string& path, mode_t mode = 0644) {
@@ -485,8 +538,9 @@ class HostLayerTest : public ::testing::Test {
     nftw(base.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
 
-  // Builds a fresh tree in base/run, with `manyFiles` in C:\T\MANY.
-  void BuildTree(int manyFiles) {
+  // Builds a fresh tree in base/run, with `manyFiles` in C:\T\MANY and,
+  // `alsoMore`, in C:\T\MORE.
+  void BuildTree(int manyFiles, bool alsoMore) {
     std::string root = base + "/run";
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     for (const char* dir : {"", "/c", "/c/t", "/c/t/sub", "/c/t/sub/deep", "/c/p", "/c/p/a",
@@ -508,12 +562,16 @@ class HostLayerTest : public ::testing::Test {
       ASSERT_EQ(mkdir((root + "/c/t/many").c_str(), 0755), 0);
     }
     for (int i = 0; i < manyFiles; ++i) WriteFile(root + "/c/t/many/f" + std::to_string(i));
+    if (alsoMore) {
+      ASSERT_EQ(mkdir((root + "/c/t/more").c_str(), 0755), 0);
+      for (int i = 0; i < manyFiles; ++i) WriteFile(root + "/c/t/more/g" + std::to_string(i));
+    }
   }
 
   // Runs `zorv /m c:/t` (or, for siblings, `zorv /m c:/p/a c:/p/b`) with
   // `p` in a child on a fresh tree.
   Outcome Run(const Plan& p) {
-    BuildTree(p.manyFiles);
+    BuildTree(p.manyFiles, p.alsoMore);
     std::string root = base + "/run";
     std::map<std::string, std::string> outside = Snapshot(root + "/outside");
     std::string errPath = base + "/err.txt";
@@ -937,6 +995,41 @@ TEST_F(HostLayerTest, AnUnlinkFailingInABatchIsSaidOnce) {
   }
 }
 
+// Where unlinks sleep every file goes in small batches, a small
+// directory's too, whether a thread or the walk unlinks it: one that fails
+// stays alone all the same, said once.
+TEST_F(HostLayerTest, AnUnlinkFailingWhereUnlinksSleepIsSaidOnce) {
+  Outcome clean = Run(Plan{});
+  struct Case {
+    const char* name;
+    const char* holder;  // below C:\T
+  };
+  const Case cases[] = {
+      {"f0", "many"}, {"g0", "more"}, {"g77", "more"}, {"g149", "more"}, {"b.txt", "sub"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Plan p;
+    p.manyFiles = kManyFiles;
+    p.alsoMore = true;
+    p.usage = Plan::kSleepsInEveryCall;
+    p.awaitThreads = true;
+    // The threads hold their batches of the second big directory a while,
+    // so the walk unlinks some of its own when it runs out of room.
+    p.holdUntilThreads = 99;
+    p.holdUntilBatches = 12;
+    p.failName = c.name;
+    p.error = EIO;
+    Outcome o = Run(p);
+    ExpectSound(o, clean);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), 1u) << o.err;
+    EXPECT_NE(o.err.find(std::string("\\") + c.name + ": "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(strerror(EIO)), std::string::npos) << o.err;
+    EXPECT_EQ(NamesIn(base + "/run/c/t"), std::vector<std::string>{c.holder});
+    EXPECT_EQ(NamesIn(base + "/run/c/t/" + c.holder), std::vector<std::string>{c.name});
+  }
+}
+
 // Under a tight descriptor limit the searches keep every descriptor: no
 // batch is gathered, no thread made, every file deleted at once.
 TEST_F(HostLayerTest, ATightDescriptorLimitMeansDeletingAtOnce) {
@@ -983,6 +1076,67 @@ TEST_F(HostLayerTest, ADirectoryRemovedUnderAPendingBatchIsGone) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(o.treeGone);
+}
+
+// Returns the threads zorv starts with: one for each CPU it may run on but
+// one, at most two.
+int ThreadsAtFirst() {
+  cpu_set_t allowed;
+  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < cpus) {
+    cpus = CPU_COUNT(&allowed);
+  }
+  return cpus - 1 < 2 ? static_cast<int>(cpus - 1) : 2;
+}
+
+// Batches of the second big directory wait for a thread while the threads
+// hold the ones they took. The pool grows to four threads only where its
+// unlinks sleep; where they keep a CPU busy, or the usage cannot be read, it
+// keeps the threads it started with. A thread that cannot be made ends the
+// growth and loses nothing.
+TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
+  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
+  Outcome clean = Run(Plan{});
+  struct Case {
+    const char* name;
+    Plan::Usage usage;
+    int failingThread;  // the thread whose creation fails, from 1; 0 none
+    int threadsMade;
+    // Batches that release the hold: far more than it takes to grow where
+    // unlinks sleep (each batch handed on meanwhile stays alive, and the walk
+    // has room for ten); fewer than the directory makes where they do not.
+    int releasingBatches;
+  };
+  int first = ThreadsAtFirst();
+  const Case cases[] = {
+      {"unlinks sleep", Plan::kSleepsInEveryCall, 0, 4, 40},
+      {"unlinks keep a CPU busy", Plan::kNeverSleeps, 0, first, 6},
+      {"usage refused", Plan::kUsageRefused, 0, first, 6},
+      {"growth refused", Plan::kSleepsInEveryCall, first + 1, first, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Plan p;
+    p.manyFiles = 600;
+    p.alsoMore = true;
+    p.awaitThreads = true;
+    p.usage = c.usage;
+    p.holdUntilThreads = 4;
+    p.holdUntilBatches = c.releasingBatches;
+    if (c.failingThread > 0) {
+      p.kind = kThreadCreate;
+      p.nth = c.failingThread;
+      p.action = kFail;
+      p.error = EAGAIN;
+    }
+    Outcome o = Run(p);
+    ExpectSound(o, clean);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.treeGone);
+    EXPECT_EQ(o.calls[kUnlinkat], clean.calls[kUnlinkat] + 2 * 600 + 2);
+    EXPECT_EQ(o.calls[kThreadCreate] - (c.failingThread > 0), c.threadsMade);
+  }
 }
 
 }  // namespace

@@ -18,14 +18,22 @@
 
 namespace {
 
-// At most this many threads, one CPU left to the walk: unlinks in one
-// directory take its lock in turn, so more threads only wait on each other.
+// At most this many threads while unlinks keep a CPU busy, one CPU left to
+// the walk: unlinks in one directory take its lock in turn, so more threads
+// only wait on each other.
 const long kMaxThreads = 2;
+// At most this many where unlinks sleep, each waiting on the device (a
+// file system that discards a file's blocks as it goes): those waits
+// overlap, and a thread asleep needs no CPU.
+const long kMaxWaitingThreads = 4;
 const int kBatchNames = 64;
-// Fewer names than this are not worth waking a thread for: the first of
-// each directory are unlinked at once, and a batch left with fewer when the
-// walk moves to another directory is unlinked by the walk's thread when it
-// is collected.
+// Where unlinks sleep, batches this small share a directory's files out
+// among the threads, so the last batch does not keep the walk waiting long.
+const int kWaitingBatchNames = 8;
+// Fewer names than this are not worth waking a thread for where unlinks
+// are quick: the first of each directory are unlinked at once, and a batch
+// left with fewer when the walk moves to another directory is unlinked by
+// the walk's thread when it is collected. Where unlinks sleep every one is.
 const int kWorthAThread = 16;
 const size_t kBatchText = 4096;
 // A stack for a loop of unlinkat calls; the default would reserve 8 MB.
@@ -49,6 +57,7 @@ struct Batch {
   int taken;     // under `lock`: off the queue, being unlinked
   int finished;  // under `lock`: every item's result is in
   int failures;
+  long slept;  // by a thread: how often it slept in these unlinks
   Item items[kBatchNames];
   char text[kBatchText];  // each item's path and name, NUL-terminated
 };
@@ -60,6 +69,8 @@ pthread_cond_t workWaiting = PTHREAD_COND_INITIALIZER;
 pthread_cond_t batchFinished = PTHREAD_COND_INITIALIZER;
 Batch* queueHead = nullptr;  // under `lock`
 Batch* queueTail = nullptr;
+int queuedBatches = 0;  // under `lock`: on the queue
+int idleThreads = 0;    // under `lock`: waiting for work
 
 // Not decided; deleting at once; gathering names, no thread needed yet;
 // threads running; gathering, but no thread could be started.
@@ -68,6 +79,10 @@ enum State { kNotStarted, kAtOnce, kGathering, kThreaded, kUnthreaded };
 // The walk's thread alone touches these.
 State state = kNotStarted;
 long threadsWanted = 0;
+long threadsRunning = 0;
+int noMoreThreads = 0;  // one could not be made: try no more
+// The last batch a thread unlinked slept in most of its unlinks.
+int unlinksSleep = 0;
 int maxBatches = 0;  // alive at once: filling, queued, under way or uncollected
 int liveBatches = 0;
 Batch* oldest = nullptr;  // handed on, in order, until collected
@@ -102,17 +117,32 @@ void Dequeue(Batch* batch) {
     queueHead = batch->queued;
   }
   if (queueTail == batch) queueTail = before;
+  --queuedBatches;
   batch->taken = 1;
+}
+
+// Returns how often the calling thread has slept of its own accord, or -1.
+long TimesSlept() {
+  struct rusage usage;
+  return SysThreadUsage(&usage) == 0 ? usage.ru_nvcsw : -1;
 }
 
 void* Work(void*) {
   pthread_mutex_lock(&lock);
   for (;;) {
-    while (queueHead == nullptr) pthread_cond_wait(&workWaiting, &lock);
+    while (queueHead == nullptr) {
+      ++idleThreads;
+      pthread_cond_wait(&workWaiting, &lock);
+      --idleThreads;
+    }
     Batch* batch = queueHead;
     Dequeue(batch);
     pthread_mutex_unlock(&lock);
+    long before = TimesSlept();
     Unlink(batch);
+    long after = TimesSlept();
+    // Unknown counts as never: it makes no more threads.
+    batch->slept = before >= 0 && after >= before ? after - before : 0;
     pthread_mutex_lock(&lock);
     batch->finished = 1;
     pthread_cond_broadcast(&batchFinished);
@@ -164,8 +194,9 @@ int Working() {
 #endif
   threadsWanted = ThreadsWanted();
   if (threadsWanted == 0) return 0;
-  // Each batch alive holds one descriptor.
-  int batches = static_cast<int>(2 * threadsWanted + 2);
+  // Each batch alive holds one descriptor: two for each thread there may
+  // be, one filling and one left to the walk.
+  int batches = static_cast<int>(2 * kMaxWaitingThreads + 2);
   if (!ClaimDescriptors(batches)) return 0;
   maxBatches = batches;
   state = kGathering;
@@ -178,24 +209,61 @@ int Working() {
 // for nothing. Where none can be started, every batch is unlinked by the
 // walk's thread.
 int ThreadsRun() {
-  if (state == kGathering) state = StartThreads(threadsWanted) > 0 ? kThreaded : kUnthreaded;
+  if (state == kGathering) {
+    threadsRunning = StartThreads(threadsWanted);
+    noMoreThreads = threadsRunning < threadsWanted;
+    state = threadsRunning > 0 ? kThreaded : kUnthreaded;
+  }
   return state == kThreaded;
+}
+
+// Starts one more thread, up to the bound, where unlinks sleep: a batch
+// that waits for a thread then waits on nothing but the thread.
+void GrowWhereUnlinksSleep() {
+  if (!unlinksSleep || noMoreThreads || threadsRunning >= kMaxWaitingThreads) return;
+  if (StartThreads(1) == 1) {
+    ++threadsRunning;
+  } else {
+    noMoreThreads = 1;
+  }
+}
+
+// Returns the most names a batch takes: fewer where unlinks sleep.
+int BatchLimit() { return unlinksSleep ? kWaitingBatchNames : kBatchNames; }
+
+// Returns the fewest names worth a thread.
+int WorthAThread() { return unlinksSleep ? 1 : kWorthAThread; }
+
+// Takes back the newest batch on the queue, which no thread has taken, for
+// the walk's thread to unlink; returns it, or null when none waits.
+Batch* TakeBack() {
+  pthread_mutex_lock(&lock);
+  Batch* batch = queueTail;
+  if (batch != nullptr) Dequeue(batch);
+  pthread_mutex_unlock(&lock);
+  if (batch != nullptr) batch->local = 1;
+  return batch;
+}
+
+// Unlinks a batch in the walk's thread.
+void UnlinkHere(Batch* batch) {
+  Unlink(batch);
+  batch->finished = 1;
 }
 
 // Waits until the batch's results are in; one no thread has taken yet is
 // unlinked here rather than waited for.
 void WaitFinished(Batch* batch) {
   if (batch->local) {
-    if (!batch->finished) Unlink(batch);
-    batch->finished = 1;
+    if (!batch->finished) UnlinkHere(batch);
     return;
   }
   pthread_mutex_lock(&lock);
   if (!batch->taken) {
     Dequeue(batch);
     pthread_mutex_unlock(&lock);
-    Unlink(batch);
-    batch->finished = 1;
+    batch->local = 1;
+    UnlinkHere(batch);
     return;
   }
   while (!batch->finished) pthread_cond_wait(&batchFinished, &lock);
@@ -222,13 +290,19 @@ void HandOn(Batch* batch, int queue) {
     queueHead = batch;
   }
   queueTail = batch;
+  int unattended = ++queuedBatches > idleThreads;
   pthread_cond_signal(&workWaiting);
   pthread_mutex_unlock(&lock);
+  if (unattended) GrowWhereUnlinksSleep();
 }
 
 // Forgets zorv's views of the names a finished batch unlinked, closes its
 // descriptor and frees it.
 void Retire(Batch* batch) {
+  // A thread's batch of a fair size tells whether unlinks sleep here.
+  if (!batch->local && batch->count >= kWaitingBatchNames) {
+    unlinksSleep = 2 * batch->slept >= batch->count;
+  }
   struct stat dir;
   if (HaveViews() && SysFstat(batch->dirFd, &dir) == 0) {
     for (int i = 0; i < batch->count; ++i) {
@@ -244,24 +318,49 @@ void Retire(Batch* batch) {
   }
 }
 
-// Makes room for one more batch: retires the oldest one that finished
-// without a failure, waiting for it if need be. Those with failures stay
-// until they are collected. Returns nonzero when there is room.
-int MakeRoom() {
+// Takes `batch` off the list of those handed on.
+void Unlist(Batch* batch) {
   Batch* before = nullptr;
-  for (Batch* batch = oldest; batch != nullptr; before = batch, batch = batch->next) {
-    WaitFinished(batch);
-    if (batch->failures != 0) continue;
-    if (before != nullptr) {
-      before->next = batch->next;
-    } else {
-      oldest = batch->next;
-    }
-    if (newest == batch) newest = before;
-    Retire(batch);
-    return 1;
+  for (Batch* at = oldest; at != batch; at = at->next) before = at;
+  if (before != nullptr) {
+    before->next = batch->next;
+  } else {
+    oldest = batch->next;
   }
-  return 0;
+  if (newest == batch) newest = before;
+}
+
+// Returns the oldest batch that finished without a failure, or null.
+Batch* FinishedCleanly() {
+  Batch* found = nullptr;
+  pthread_mutex_lock(&lock);
+  for (Batch* batch = oldest; batch != nullptr && found == nullptr; batch = batch->next) {
+    if (batch->finished && batch->failures == 0) found = batch;
+  }
+  pthread_mutex_unlock(&lock);
+  return found;
+}
+
+// Makes room for one more batch: retires one that finished without a
+// failure; else unlinks here the newest that no thread has taken; else
+// waits for the oldest. Those with failures stay until they are
+// collected. Returns nonzero when there is room.
+int MakeRoom() {
+  Batch* done = FinishedCleanly();
+  while (done == nullptr) {
+    Batch* back = TakeBack();
+    if (back == nullptr) break;
+    UnlinkHere(back);
+    if (back->failures == 0) done = back;
+  }
+  for (Batch* batch = oldest; batch != nullptr && done == nullptr; batch = batch->next) {
+    WaitFinished(batch);
+    if (batch->failures == 0) done = batch;
+  }
+  if (done == nullptr) return 0;
+  Unlist(done);
+  Retire(done);
+  return 1;
 }
 
 // Returns a new, empty batch for the directory `dirFd`, or null.
@@ -284,6 +383,7 @@ Batch* NewBatch(int dirFd, unsigned serial) {
   batch->taken = 0;
   batch->finished = 0;
   batch->failures = 0;
+  batch->slept = 0;
   ++liveBatches;
   return batch;
 }
@@ -307,14 +407,14 @@ int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
     lastSerial = serial;
     offeredInARow = 0;
   }
-  if (++offeredInARow < kWorthAThread) return 1;
+  if (++offeredInARow < WorthAThread()) return 1;
   size_t pathSize = strlen(path) + 1;
   size_t nameSize = strlen(name) + 1;
   // A path this long is made at once, as one too deep for a batch.
   if (pathSize + nameSize > kBatchText) return 1;
   if (filling != nullptr &&
       (filling->serial != serial || filling->textUsed + pathSize + nameSize > kBatchText)) {
-    HandOn(filling, filling->count >= kWorthAThread);
+    HandOn(filling, filling->count >= WorthAThread());
     filling = nullptr;
   }
   if (filling == nullptr) filling = NewBatch(dirFd, serial);
@@ -324,7 +424,8 @@ int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
   item.path = Store(filling, path, pathSize);
   item.name = Store(filling, name, nameSize);
   item.error = 0;
-  if (filling->count == kBatchNames) {
+  // The limit may have fallen since the batch was begun.
+  if (filling->count >= BatchLimit()) {
     HandOn(filling, 1);
     filling = nullptr;
   }
@@ -332,12 +433,15 @@ int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
 }
 
 void FinishUnlinks(DeletionFailed failed, void* context) {
-  // The last few names are unlinked here: waking a thread for them would
-  // cost more than it saves.
+  // The last names go to the threads like any batch, unless they are too
+  // few to wake one for.
   if (filling != nullptr) {
-    HandOn(filling, 0);
+    HandOn(filling, filling->count >= WorthAThread());
     filling = nullptr;
   }
+  // While the threads finish the oldest, the newest that none has taken
+  // are unlinked here rather than waited for.
+  while (Batch* batch = TakeBack()) UnlinkHere(batch);
   // Taken off the list first: a callback may hand on or collect again.
   Batch* batch = oldest;
   oldest = nullptr;

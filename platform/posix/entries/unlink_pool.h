@@ -7,8 +7,13 @@
 //
 // The first few files of each directory are unlinked at once, and the
 // threads start when a directory first fills a batch: a tree of small
-// directories runs as if they did not exist. On one CPU, under a tight descriptor limit and
-// where no thread can be made, every unlink is made at once.
+// directories runs as if they did not exist. On one CPU, under a tight
+// descriptor limit and where no thread can be made, every unlink is made at
+// once. Where the threads' unlinks sleep (each waits on the device, as
+// where a file's blocks are discarded as it goes), every file is handed on
+// in smaller batches and a few more threads start while batches wait for
+// one. The walk's thread unlinks a batch that no thread has taken rather
+// than wait for it.
 //
 // A signal that ends zorv ends the pool's threads with it: an unlink under
 // way in the kernel completes or not, those still waiting in a batch are
