@@ -944,6 +944,28 @@ TEST_F(HostLayerTest, ManyFilesGoThroughTheThreads) {
   }
 }
 
+// A directory of fewer than 16 files is unlinked at once, with no batch and
+// no thread, as a tree of small directories always was; one of 16 goes to
+// the threads from its first file.
+TEST_F(HostLayerTest, OnlyADirectoryOfSixteenFilesGoesToTheThreads) {
+  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
+  Outcome clean = Run(Plan{});
+  for (int files : {1, 15, 16}) {
+    SCOPED_TRACE(std::to_string(files) + " files");
+    Plan p;
+    p.manyFiles = files;
+    p.awaitThreads = true;
+    Outcome o = Run(p);
+    ExpectSound(o, clean);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.treeGone);
+    bool handedOn = files >= 16;
+    EXPECT_EQ(o.calls[kDupfd] > clean.calls[kDupfd], handedOn);
+    EXPECT_EQ(o.calls[kThreadCreate] > 0, handedOn);
+    EXPECT_EQ(o.unlinksOffMainThread > 0, handedOn);
+  }
+}
+
 // Threads that cannot be made: what is gathered is unlinked by the walk's
 // own thread, the rest at once; nothing is lost and nothing stays.
 TEST_F(HostLayerTest, ThreadsThatCannotStartLeaveTheWalkToDelete) {

@@ -15,6 +15,7 @@
 #include "platform/posix/entries/host_entry.h"
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/entries/mounts.h"
+#include "platform/posix/entries/names_after.h"
 #include "platform/posix/entries/unlink_pool.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/system_calls.h"
@@ -129,7 +130,8 @@ static int DeleteEntry(HostEntry* entry, const char* path, const unsigned long* 
   // Only an entry of a live search's own directory: its descriptor is the
   // one the checks used, and the search numbers the directory.
   if (!failed && tag != nullptr && entry->search != nullptr && !entry->ownsDirFd &&
-      HandOnUnlink(entry->dirFd, entry->search->serial, path, entry->name, *tag) == 0) {
+      HandOnUnlink(entry->dirFd, entry->search->serial, path, entry->name,
+                   entry->isLastReturned ? NamesAfter(entry->search) : -1, *tag) == 0) {
     ForgetCachedMode(entry);
     return 0;
   }

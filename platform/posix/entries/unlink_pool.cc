@@ -27,13 +27,15 @@ const long kMaxThreads = 2;
 // overlap, and a thread asleep needs no CPU.
 const long kMaxWaitingThreads = 4;
 const int kBatchNames = 64;
-// Where unlinks sleep, batches this small share a directory's files out
-// among the threads, so the last batch does not keep the walk waiting long.
-const int kWaitingBatchNames = 8;
+// Batches this small share the last names of a directory out among the
+// threads and the walk's, so that all finish about together; where unlinks
+// sleep, every batch is this small.
+const int kLeastBatchNames = 8;
 // Fewer names than this are not worth waking a thread for where unlinks
-// are quick: the first of each directory are unlinked at once, and a batch
-// left with fewer when the walk moves to another directory is unlinked by
-// the walk's thread when it is collected. Where unlinks sleep every one is.
+// are quick: a directory with fewer is unlinked at once, as are the first
+// of one whose size is not known, and a batch left with fewer when the walk
+// moves to another directory is unlinked by the walk's thread when it is
+// collected. Where unlinks sleep every one is worth it.
 const int kWorthAThread = 16;
 const size_t kBatchText = 4096;
 // A stack for a loop of unlinkat calls; the default would reserve 8 MB.
@@ -57,6 +59,7 @@ struct Batch {
   int taken;     // under `lock`: off the queue, being unlinked
   int finished;  // under `lock`: every item's result is in
   int failures;
+  int limit;   // the most names it takes
   long slept;  // by a thread: how often it slept in these unlinks
   Item items[kBatchNames];
   char text[kBatchText];  // each item's path and name, NUL-terminated
@@ -91,6 +94,7 @@ Batch* filling = nullptr;  // being filled, not yet handed on
 Batch* spare = nullptr;    // one freed batch kept for the next
 unsigned lastSerial = 0;   // the search of the last file offered
 int offeredInARow = 0;     // files offered in a row from that search
+int handAllOn = 0;         // that directory's files all go to the pool
 
 // Makes the batch's unlinks, in whichever thread took it.
 void Unlink(Batch* batch) {
@@ -228,8 +232,18 @@ void GrowWhereUnlinksSleep() {
   }
 }
 
-// Returns the most names a batch takes: fewer where unlinks sleep.
-int BatchLimit() { return unlinksSleep ? kWaitingBatchNames : kBatchNames; }
+// Returns the most names a batch begun with `namesLeft` names after it in
+// its directory (-1: not known) takes: the threads' and the walk's share of
+// what is left, so that the last batches are small, and fewer where unlinks
+// sleep.
+int BatchLimit(long namesLeft) {
+  if (unlinksSleep) return kLeastBatchNames;
+  if (namesLeft < 0) return kBatchNames;
+  long unlinkers = (state == kThreaded ? threadsRunning : threadsWanted) + 1;
+  long share = (namesLeft + 1) / unlinkers;
+  if (share < kLeastBatchNames) return kLeastBatchNames;
+  return share > kBatchNames ? kBatchNames : static_cast<int>(share);
+}
 
 // Returns the fewest names worth a thread.
 int WorthAThread() { return unlinksSleep ? 1 : kWorthAThread; }
@@ -300,7 +314,7 @@ void HandOn(Batch* batch, int queue) {
 // descriptor and frees it.
 void Retire(Batch* batch) {
   // A thread's batch of a fair size tells whether unlinks sleep here.
-  if (!batch->local && batch->count >= kWaitingBatchNames) {
+  if (!batch->local && batch->count >= kLeastBatchNames) {
     unlinksSleep = 2 * batch->slept >= batch->count;
   }
   struct stat dir;
@@ -364,7 +378,7 @@ int MakeRoom() {
 }
 
 // Returns a new, empty batch for the directory `dirFd`, or null.
-Batch* NewBatch(int dirFd, unsigned serial) {
+Batch* NewBatch(int dirFd, unsigned serial, long namesLeft) {
   if (liveBatches == maxBatches && !MakeRoom()) return nullptr;
   Batch* batch = spare;
   if (batch == nullptr) batch = static_cast<Batch*>(malloc(sizeof(Batch)));
@@ -384,6 +398,7 @@ Batch* NewBatch(int dirFd, unsigned serial) {
   batch->finished = 0;
   batch->failures = 0;
   batch->slept = 0;
+  batch->limit = BatchLimit(namesLeft);
   ++liveBatches;
   return batch;
 }
@@ -398,16 +413,18 @@ uint16_t Store(Batch* batch, const char* text, size_t size) {
 
 }  // namespace
 
-int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
+int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name, long namesLeft,
                  unsigned long tag) {
   if (!Working()) return 1;
-  // The first files of a directory are unlinked at once: most directories
-  // hold a few, which a batch would only delay.
+  // A small directory is unlinked at once: most hold a few files, which a
+  // batch would only delay. So are the first files of one whose size is
+  // not known.
   if (serial != lastSerial) {
     lastSerial = serial;
     offeredInARow = 0;
+    handAllOn = namesLeft + 1 >= WorthAThread();
   }
-  if (++offeredInARow < WorthAThread()) return 1;
+  if (++offeredInARow < WorthAThread() && !handAllOn) return 1;
   size_t pathSize = strlen(path) + 1;
   size_t nameSize = strlen(name) + 1;
   // A path this long is made at once, as one too deep for a batch.
@@ -417,15 +434,14 @@ int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
     HandOn(filling, filling->count >= WorthAThread());
     filling = nullptr;
   }
-  if (filling == nullptr) filling = NewBatch(dirFd, serial);
+  if (filling == nullptr) filling = NewBatch(dirFd, serial, namesLeft);
   if (filling == nullptr) return 1;
   Item& item = filling->items[filling->count++];
   item.tag = tag;
   item.path = Store(filling, path, pathSize);
   item.name = Store(filling, name, nameSize);
   item.error = 0;
-  // The limit may have fallen since the batch was begun.
-  if (filling->count >= BatchLimit()) {
+  if (filling->count >= filling->limit) {
     HandOn(filling, 1);
     filling = nullptr;
   }
