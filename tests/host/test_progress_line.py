@@ -276,6 +276,25 @@ class ProgressLineTest(unittest.TestCase):
                 self.assertEqual(screens[0], screens[1])
                 self.assertEqual(screens[0] != "", answer == b"", screens[0])
 
+    def test_the_line_names_the_directory_the_walk_came_back_to(self):
+        # C:\P's subdirectories are emptied and gone before or after its
+        # read-only file's question, as the directory lists them; either
+        # way zorv waits in C:\P, and that is what the line names, never a
+        # subdirectory it has left.
+        subdirectories = 20
+        for number in range(subdirectories):
+            folder = os.path.join(self.drive_c, "P", "S%02d" % number)
+            os.makedirs(folder)
+            open(os.path.join(folder, "f"), "w").close()
+        target = os.path.join(self.drive_c, "P", "ro.txt")
+        open(target, "w").close()
+        os.chmod(target, 0o444)
+        run = self.redirected(["c:\\P"], SHOWN)
+        run.wait_for_question()
+        self.assertRegex(Screen(run.output).text(), r"^zorv: \d+ 件削除 C:\\P$", run.output)
+        self.assertEqual(run.finish(b"y", None), 0, run.output)
+        self.assertFalse(os.path.exists(os.path.join(self.drive_c, "P")))
+
     def test_a_question_on_the_same_terminal_finds_the_screen_as_it_was(self):
         # Standard input, output and error are one terminal. The line is
         # drawn from the first directory on, and erased before the question:

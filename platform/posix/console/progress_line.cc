@@ -48,6 +48,8 @@ static unsigned ticksLeft = 0;  // before the clock is read again
 static char* directory = nullptr;
 static size_t directoryCapacity = 0;
 static int haveDirectory = 0;
+// Where the directory is read at each draw instead, or null.
+static const char* (*keptDirectory)() = nullptr;
 // Standard output is a pipe or a socket, whose reader (tee, a pager) may
 // show a question on this very screen.
 static int outputMayShowHere = 0;
@@ -97,6 +99,13 @@ void NoteDirectoryEntered(const char* dir, size_t length) {
   directory = block;
   memcpy(directory, dir, length);
   directory[length] = '\0';
+  keptDirectory = nullptr;
+  haveDirectory = 1;
+}
+
+void NoteDirectoryKept(const char* (*current)()) {
+  if (state == kOff || !Decide()) return;
+  keptDirectory = current;
   haveDirectory = 1;
 }
 
@@ -122,9 +131,11 @@ static void Draw() {
   // Drawn over a message that ends mid-line, it would hide that message.
   // (Asking also arranges the flush at exit, which erases the line.)
   if (ConsoleMidLine() || !InForeground()) return;
+  const char* dir = keptDirectory != nullptr ? keptDirectory() : directory;
+  if (dir == nullptr) return;
   line.length = 0;
   int composed = AppendLineText(&line, "\r", 1) == 0 &&
-                 ComposeProgressLine(entriesGone.load(std::memory_order_relaxed), directory,
+                 ComposeProgressLine(entriesGone.load(std::memory_order_relaxed), dir,
                                      TerminalColumns(), &line) &&
                  AppendLineText(&line, kErase + 1, strlen(kErase + 1)) == 0;
   // A terminal made too narrow for it keeps no old line either.

@@ -291,9 +291,14 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
   // nothing.
   if (pattern[0] == '\0') return kNoMoreFiles;
 
-  NoteDirectoryEntered(spec, dirLength);
-
   Search* search = AddSearch(spec, dirLength, from > 2 ? from : 0);
+  // The chain keeps the directory's string already; only a search outside
+  // it needs a copy.
+  if (DeepestChainDir(search) != nullptr) {
+    NoteDirectoryKept(InnermostChainDir);
+  } else {
+    NoteDirectoryEntered(spec, dirLength);
+  }
   HostEntry entry;
   int result;
   struct stat st;

@@ -156,6 +156,8 @@ const char* DeepestChainDir(const Search* search) {
   return search->inChain && DeepestInChain() == search ? chain : nullptr;
 }
 
+const char* InnermostChainDir() { return DeepestInChain() != nullptr ? chain : nullptr; }
+
 int LinkToParent(Search* search, Search* parent, const char* name) {
   if (!search->inChain || !parent->inChain || parent->dirLength >= search->dirLength) return 0;
   size_t at = parent->dirLength;

@@ -53,6 +53,10 @@ Search* AddSearch(const char* dir, size_t dirLength, size_t shared);
 // the deepest search in the chain; null otherwise.
 const char* DeepestChainDir(const Search* search);
 
+// Returns the directory string of the deepest search in the chain,
+// NUL-terminated, or null when the chain is empty.
+const char* InnermostChainDir();
+
 // Makes `search` reopenable through `parent`, the live search whose entry
 // `name` it is, when the chain holds that name right after the parent's
 // directory. Returns nonzero when it was linked.
