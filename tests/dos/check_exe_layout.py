@@ -18,8 +18,9 @@ def check(image):
          "<2s13H", image)
     if magic != b"MZ":
         errors.append(f"magic {magic!r}")
-    if len(image) >= 16384:
-        errors.append(f"{len(image)} bytes: must stay under 16 KB")
+    # The limit the README gives.
+    if len(image) > 12288:
+        errors.append(f"{len(image)} bytes: must stay within 12 KB")
     if pages != (len(image) + 511) // 512 or last_page != len(image) % 512:
         errors.append(f"pages {pages}/{last_page} do not match {len(image)} bytes")
     if relocations != 0:
