@@ -25,10 +25,14 @@ struct Snapshot {
     search.serial = serial;
     search.snapshot = &records[0];
     search.snapshotUsed = records.size();
+    search.recordsAfter = names.size();
   }
 
   // Moves the cursor past the next record, as returning it does.
-  void Return() { search.cursor += strlen(search.snapshot + search.cursor + 1) + 2; }
+  void Return() {
+    search.cursor += strlen(search.snapshot + search.cursor + 1) + 2;
+    --search.recordsAfter;
+  }
 };
 
 std::vector<std::string> Names(int count) {

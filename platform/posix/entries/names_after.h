@@ -1,5 +1,5 @@
 // How many names a directory's search has still to return: what sizes the
-// unlink pool's batches, counted without a pass over the rest per file.
+// unlink pool's batches, from the count the search keeps of its records.
 #ifndef ZORV_PLATFORM_POSIX_ENTRIES_NAMES_AFTER_H_
 #define ZORV_PLATFORM_POSIX_ENTRIES_NAMES_AFTER_H_
 

@@ -46,6 +46,7 @@ static int AppendRecord(Search* search, unsigned char type, const char* name) {
   search->snapshot[search->snapshotUsed] = static_cast<char>(type);
   memcpy(search->snapshot + search->snapshotUsed + 1, name, length + 1);
   search->snapshotUsed = needed;
+  ++search->recordsAfter;
   return 1;
 }
 
@@ -134,6 +135,7 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     unsigned char type = static_cast<unsigned char>(at[0]);
     const char* name = at + 1;
     search->cursor += strlen(name) + 2;
+    --search->recordsAfter;
     struct stat st;
     int unknownMode = 0;
     if (type == kUnnamable) {

@@ -36,6 +36,7 @@ struct Search {
   size_t snapshotUsed;
   size_t snapshotCapacity;
   size_t cursor;         // offset of the next record to return
+  size_t recordsAfter;   // how many records there are from `cursor` on
   const char* lastName;  // the name last returned, inside `snapshot`
   int lastModeKnown;     // lastMode is the file type and mode of lastName
   mode_t lastMode;
