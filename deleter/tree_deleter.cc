@@ -98,6 +98,9 @@ int TreeDeleter::SetDirectories(const char* spec) {
 }
 
 void TreeDeleter::Run() {
+  // Under /m nothing waits on the read-only bit: where finding it costs a
+  // call per entry, the platform may leave it out.
+  if (unconditional) ReadOnlyDecidesNothing();
   // What is there before anything goes: a listed directory missing at its
   // turn that was there then went in this run (the same one named again, in
   // another spelling or through another drive, or inside an earlier one),
@@ -302,6 +305,7 @@ int TreeDeleter::ConfirmProtectedFile(const char* path, unsigned attr) {
     case 'M':
     case 'm':
       unconditional = 1;
+      ReadOnlyDecidesNothing();
       return 1;
     case 'C':
     case 'c':

@@ -147,6 +147,23 @@ inline void WatchPath(const PathWatch&) {}
 inline void UnwatchPath(char* const*) {}
 #endif
 
+// Nonzero where a search learns an entry's read-only bit only by a look
+// at that entry of its own (the host, one fstatat each); 0 where the search
+// returns the bit anyway (DOS), so that the notice below compiles away.
+#ifndef ZORV_READ_ONLY_LOOKS
+#define ZORV_READ_ONLY_LOOKS 1
+#endif
+
+#if ZORV_READ_ONLY_LOOKS
+// Tells the platform that from now on every file the walk finds is deleted
+// whatever its read-only bit: FindFirst and FindNext may return that bit
+// clear rather than look for it, and DeleteFile need not refuse a
+// read-only file. Every other bit is returned as before.
+void ReadOnlyDecidesNothing();
+#else
+inline void ReadOnlyDecidesNothing() {}
+#endif
+
 // Returns the number the platform gives the directory whose search filled
 // `reserved` (a find record's first bytes, from FindFirst or FindNext, for
 // a spec on the drive of `path`), or kDirectoryNotTold. A drive's root is

@@ -102,6 +102,7 @@ struct Plan {
   // batches there: the batches handed on meanwhile wait for a thread.
   int holdUntilThreads = 0;  // 0: no hold
   int holdUntilBatches = 0;
+  bool untyped = false;  // every listing says DT_UNKNOWN, as some file systems do
 };
 
 // The child's plan and its calls so far, by kind: unlinkat is called from
@@ -405,7 +406,13 @@ ssize_t Getdents(int fd, void* buffer, size_t size) {
     return Real().getdents(fd, buffer, size < kOneRecord ? size : kOneRecord);
   }
   if (Act(kGetdents, fd, nullptr)) return -1;
-  return Real().getdents(fd, buffer, size);
+  ssize_t got = Real().getdents(fd, buffer, size);
+  for (ssize_t at = 0; plan.untyped && at < got;) {
+    struct dirent64* entry = reinterpret_cast<struct dirent64*>(static_cast<char*>(buffer) + at);
+    entry->d_type = DT_UNKNOWN;
+    at += entry->d_reclen;
+  }
+  return got;
 }
 int Fstatfs(int fd, struct statfs* info) {
   if (Act(kFstatfs, fd, nullptr)) return -1;
@@ -759,6 +766,23 @@ TEST_F(HostLayerTest, NamesReadOneRecordAtATimeAreAllFound) {
     // More blocks than there are names in MANY alone: none came two at once.
     EXPECT_GT(o.calls[kGetdents], siblings ? 4 : 40);
   }
+}
+
+// Under /m a listing's types are all the walk needs of its entries; where
+// the listing tells none, each entry is looked at, and nothing else changes.
+TEST_F(HostLayerTest, EntriesAreLookedAtOnlyWhereTheListingHasNoType) {
+  Plan p;
+  p.manyFiles = 40;
+  Outcome typed = Run(p);
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  p.untyped = true;
+  Outcome untyped = Run(p);
+  ExpectSound(untyped, typed);
+  EXPECT_EQ(untyped.status, 0) << untyped.err;
+  EXPECT_TRUE(untyped.treeGone);
+  EXPECT_LT(typed.calls[kFstatat], 10);
+  // MANY's files and the rest of the tree's entries, one look each at least.
+  EXPECT_GE(untyped.calls[kFstatat], typed.calls[kFstatat] + 40 + 6);
 }
 
 // Another process deletes the entry a call is about to look at: gone is

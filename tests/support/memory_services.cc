@@ -91,6 +91,7 @@ int Advance(MemoryVolume& v, FindRecord* record) {
       if (id < 0) continue;
       name = v.nodes[id].name;
       attributes = v.nodes[id].attributes;
+      if (v.readOnlyHidden) attributes &= ~kAttrReadOnly;
     } else {
       StorePosition(record, Position{position.search, at, position.number});
       return kNoMoreFiles;
@@ -201,7 +202,7 @@ int DoDeleteFile(MemoryVolume& v, const std::string& path) {
   if (id < 0) return kFileNotFound;
   const MemoryVolume::Node& node = v.nodes[id];
   if (node.attributes & kAttrDirectory) return kAccessDenied;
-  if (node.attributes & kAttrReadOnly) return kAccessDenied;
+  if ((node.attributes & kAttrReadOnly) && !v.readOnlyHidden) return kAccessDenied;
   v.Unlink(id);
   return 0;
 }
@@ -280,9 +281,8 @@ int DeleteFileSoon(const char* path, unsigned long tag) {
   int result = v.Faulted(Service::kDeleteFile, path) ? kAccessDenied : 0;
   int id = result == 0 ? ResolveEntry(v, path) : -1;
   if (result == 0 && id < 0) result = kFileNotFound;
-  if (result == 0 && (v.nodes[id].attributes & (kAttrDirectory | kAttrReadOnly))) {
-    result = kAccessDenied;
-  }
+  unsigned refused = kAttrDirectory | (v.readOnlyHidden ? 0 : kAttrReadOnly);
+  if (result == 0 && (v.nodes[id].attributes & refused)) result = kAccessDenied;
   if (result == 0) v.pendingDeletions.push_back(MemoryVolume::PendingDeletion{path, tag});
   return Logged(Service::kDeleteFileSoon, path, 0, result);
 }
@@ -310,6 +310,12 @@ void FinishDeletions(DeletionFailed failed, void* context) {
     v.lastFailure = results[i];
     failed(context, finishing[i].path.c_str(), finishing[i].tag, results[i]);
   }
+}
+
+void ReadOnlyDecidesNothing() {
+  MemoryVolume& v = Volume();
+  if (v.hidesReadOnlyWhenTold) v.readOnlyHidden = true;
+  v.Log(Service::kReadOnlyDecidesNothing, "", 0, 0);
 }
 
 unsigned SearchedDirectory(const char*, const uint8_t* reserved) {

@@ -52,6 +52,8 @@ const char* ServiceName(Service service) {
       return "DeleteFileSoon";
     case Service::kFinishDeletions:
       return "FinishDeletions";
+    case Service::kReadOnlyDecidesNothing:
+      return "ReadOnlyDecidesNothing";
   }
   return "?";
 }

@@ -35,6 +35,7 @@ enum class Service {
   kReportDrive,
   kDeleteFileSoon,   // logged as a deletion is handed on; a fault fails it when it finishes
   kFinishDeletions,  // logged once per call, `value` the deletions it finished
+  kReadOnlyDecidesNothing,
 };
 
 // Returns the service's name as it appears in platform/dos_services.h.
@@ -188,6 +189,11 @@ class MemoryVolume {
   // error) fault fails it only then, with `error` (access denied when 0).
   // Otherwise DeleteFileSoon is DeleteFile, as on DOS.
   void DeferDeletions() { defersDeletions = true; }
+
+  // Makes the volume take ReadOnlyDecidesNothing as the host does: from
+  // then on its searches return the read-only bit clear and DeleteFile
+  // stops refusing read-only files. Otherwise the notice is only logged.
+  void HideReadOnlyOnceTold() { hidesReadOnlyWhenTold = true; }
   // Returns the paths of the deletions handed on and not yet finished.
   std::vector<std::string> DeletionsOnTheirWay() const;
 
@@ -276,6 +282,8 @@ class MemoryVolume {
   std::vector<Fault> faults;
 
   bool defersDeletions = false;
+  bool hidesReadOnlyWhenTold = false;
+  bool readOnlyHidden = false;  // told, and hidesReadOnlyWhenTold
   struct PendingDeletion {
     std::string path;
     unsigned long tag;

@@ -128,6 +128,8 @@ std::string SaveVolumeState(const MemoryVolume& v) {
     w.Text(fault.path);
   }
   w.Number(v.defersDeletions);
+  w.Number(v.hidesReadOnlyWhenTold);
+  w.Number(v.readOnlyHidden);
   w.Number(static_cast<int64_t>(v.pendingDeletions.size()));
   for (const MemoryVolume::PendingDeletion& deletion : v.pendingDeletions) {
     w.Text(deletion.path);
@@ -200,6 +202,8 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
     v.faults.push_back(fault);
   }
   v.defersDeletions = r.Number() != 0;
+  v.hidesReadOnlyWhenTold = r.Number() != 0;
+  v.readOnlyHidden = r.Number() != 0;
   for (size_t n = r.Count(); n > 0; --n) {
     MemoryVolume::PendingDeletion deletion;
     deletion.path = r.Text();

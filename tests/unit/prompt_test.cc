@@ -131,6 +131,61 @@ TEST_F(PromptTest, UnconditionalOptionNeverAsks) {
   EXPECT_EQ(volume().Describe(), "C:\\\n");
 }
 
+// The platform may stop reporting the read-only bit only once no answer
+// can depend on it: from the start under /m, from the answer M on, and
+// never while questions are still asked.
+TEST_F(PromptTest, TheReadOnlyBitIsLetGoOnlyOnceNothingIsAsked) {
+  struct Case {
+    std::vector<std::string> args;
+    Strings answers;
+    int told;       // how many notices; the first comes after
+    int questions;  // this many questions
+    int searches;   // and this many searches
+  } cases[] = {
+      {{"zorv", "/m", "C:\\A"}, {}, 1, 0, 0},
+      {{"zorv", "/M", "/s", "C:\\A"}, {}, 1, 0, 0},
+      {{"zorv", "C:\\A"}, {"m"}, 1, 1, 1},
+      {{"zorv", "C:\\A"}, {"y", "y"}, 0, 0, 0},
+      {{"zorv", "/r", "C:\\A"}, {"n", "n"}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + std::to_string(c.answers.size()));
+    volume().Reset();
+    Build("C:\\A\\F R\nC:\\A\\G R\n");
+    for (const std::string& key : c.answers) volume().AnswerKey(key);
+    RunZorv(c.args);
+    int told = 0, questions = 0, searches = 0;
+    for (const memvol::ServiceCall& call : volume().Calls()) {
+      if (call.service == Service::kReadOnlyDecidesNothing && told++ == 0) {
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(searches, c.searches);
+      }
+      questions += call.service == Service::kReadKeyEcho;
+      searches += call.service == Service::kFindFirst;
+    }
+    EXPECT_EQ(told, c.told);
+  }
+}
+
+// Where the platform then reports every file writable, what goes and what
+// is said are those of a volume that kept the bit.
+TEST_F(PromptTest, FilesFoundWithoutTheirReadOnlyBitGoAsBefore) {
+  const char* tree = "C:\\A\\F R\nC:\\A\\G RHS\nC:\\A\\B\\H R\nC:\\A\\B\\I\n";
+  for (const char* key : {"", "m"}) {
+    SCOPED_TRACE(key);
+    volume().Reset();
+    Build(tree);
+    volume().HideReadOnlyOnceTold();
+    if (key[0] != '\0') volume().AnswerKey(key);
+    RunResult r = RunZorv(key[0] == '\0' ? std::vector<std::string>{"zorv", "/m", "C:\\A"}
+                                         : std::vector<std::string>{"zorv", "C:\\A"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(volume().Describe(), "C:\\\n");
+    EXPECT_EQ(Questions(), key[0] == '\0' ? 0 : 1);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // A listed directory that keeps a declined file stays, and the run ends.
 TEST_F(PromptTest, DeclinedFileKeepsItsListedDirectory) {
   Build("C:\\A\\F H\nC:\\B\\G\n");

@@ -95,7 +95,8 @@ int SetAttributes(const char* path, unsigned attr) {
 }
 
 // Returns 0 when the file `entry` may be unlinked: it is no root, no
-// directory and not read-only in zorv's view; else nonzero with the reason
+// directory and not read-only in zorv's view (while that bit decides
+// anything); else nonzero with the reason
 // noted and `*gone` set when it is gone.
 static int CheckDeletable(HostEntry* entry, int* gone) {
   *gone = 0;
@@ -114,7 +115,8 @@ static int CheckDeletable(HostEntry* entry, int* gone) {
   }
   // As on DOS; and unlinkat without AT_REMOVEDIR never removes a directory
   // even if one took the file's place since the look above.
-  if (S_ISDIR(st.st_mode) || ReadOnlyInView(*entry, st)) {
+  int refused = S_ISDIR(st.st_mode) || (!ReadOnlyIgnored() && ReadOnlyInView(*entry, st));
+  if (refused) {
     NoteFailure(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     return 1;
   }

@@ -156,6 +156,11 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
       // A link is a file whatever it points at; its target is never read.
       st.st_mode = S_IFLNK | 0777;
       st.st_size = 0;
+    } else if (ReadOnlyIgnored() && ModeOfListedType(type, &st.st_mode)) {
+      // Nothing else the walk reads needs a look: the type decides file or
+      // directory, the name hidden, and an entry gone since the snapshot is
+      // found gone where it is deleted or searched.
+      st.st_size = 0;
     } else {
       // SearchFd notes why it has no descriptor.
       int fd = SearchFd(search);

@@ -39,7 +39,7 @@ struct Search {
   size_t recordsAfter;   // how many records there are from `cursor` on
   const char* lastName;  // the name last returned, inside `snapshot`
   int lastModeKnown;     // lastMode is the file type and mode of lastName
-  mode_t lastMode;
+  mode_t lastMode;       // (owner bits all set where only the type was read)
 };
 
 // Returns a new, empty search in the table for the directory `dir` (its
