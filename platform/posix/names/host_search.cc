@@ -1,6 +1,8 @@
 // FindFirst and FindNext on the host. A search reads its directory's names
 // when it starts, so deleting during the search is safe on every file
-// system; each entry is looked at (one fstatat at most) only when returned.
+// system; each entry is looked at (one fstatat at most) only when returned,
+// and not at all, once the read-only bit decides nothing, where the listing
+// gives its type.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
