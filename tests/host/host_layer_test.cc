@@ -786,19 +786,25 @@ TEST_F(HostLayerTest, EntriesAreLookedAtOnlyWhereTheListingHasNoType) {
 }
 
 // Another process deletes the entry a call is about to look at: gone is
-// gone, so the run still ends with everything gone and status 0.
+// gone, so the run still ends with everything gone and status 0. Where the
+// listings tell no type, the search's own looks meet the gone entries too.
 TEST_F(HostLayerTest, EntriesDeletedUnderTheWalkAreGone) {
-  Outcome clean = Run(Plan{});
-  ASSERT_EQ(clean.status, 0);
-  for (Kind kind : {kOpenat, kFstatat, kUnlinkat}) {
-    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
-      SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
-      Plan p;
-      p.kind = kind;
-      p.nth = nth;
-      p.action = kVanish;
-      Outcome o = Run(p);
-      ExpectSound(o, clean);
+  for (bool untyped : {false, true}) {
+    Plan plan;
+    plan.untyped = untyped;
+    Outcome clean = Run(plan);
+    ASSERT_EQ(clean.status, 0);
+    for (Kind kind : {kOpenat, kFstatat, kUnlinkat}) {
+      for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+        SCOPED_TRACE(std::string(untyped ? "untyped " : "") + kKindNames[kind] + " #" +
+                     std::to_string(nth));
+        Plan p = plan;
+        p.kind = kind;
+        p.nth = nth;
+        p.action = kVanish;
+        Outcome o = Run(p);
+        ExpectSound(o, clean);
+      }
     }
   }
 }
