@@ -95,9 +95,8 @@ int SetAttributes(const char* path, unsigned attr) {
 }
 
 // Returns 0 when the file `entry` may be unlinked: it is no root, no
-// directory and not read-only in zorv's view (while that bit decides
-// anything); else nonzero with the reason
-// noted and `*gone` set when it is gone.
+// directory and, while that bit decides anything, not read-only in zorv's
+// view; else nonzero with the reason noted and `*gone` set when it is gone.
 static int CheckDeletable(HostEntry* entry, int* gone) {
   *gone = 0;
   if (entry->isRoot) {
