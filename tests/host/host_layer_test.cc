@@ -692,6 +692,14 @@ class HostLayerTest : public ::testing::Test {
     EXPECT_LE(o.descriptors, clean.descriptors) << "a descriptor was not given back";
   }
 
+  // ExpectSound, and the run ended as a clean one does: status 0, the tree
+  // gone.
+  void ExpectAllGone(const Outcome& o, const Outcome& clean) {
+    ExpectSound(o, clean);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.treeGone);
+  }
+
   // Runs `plan` once for every call of every kind that `clean` (the same
   // plan without a fault) made, that call failing with each of `errors`,
   // and checks each run. Returns the number of runs.
@@ -760,9 +768,7 @@ TEST_F(HostLayerTest, NamesReadOneRecordAtATimeAreAllFound) {
     p.nth = 1;
     p.action = kShortRead;
     Outcome o = Run(p);
-    ExpectSound(o, clean);
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.treeGone);
+    ExpectAllGone(o, clean);
     // More blocks than there are names in MANY alone: none came two at once.
     EXPECT_GT(o.calls[kGetdents], siblings ? 4 : 40);
   }
@@ -777,9 +783,7 @@ TEST_F(HostLayerTest, EntriesAreLookedAtOnlyWhereTheListingHasNoType) {
   ASSERT_EQ(typed.status, 0) << typed.err;
   p.untyped = true;
   Outcome untyped = Run(p);
-  ExpectSound(untyped, typed);
-  EXPECT_EQ(untyped.status, 0) << untyped.err;
-  EXPECT_TRUE(untyped.treeGone);
+  ExpectAllGone(untyped, typed);
   EXPECT_LT(typed.calls[kFstatat], 10);
   // MANY's files and the rest of the tree's entries, one look each at least.
   EXPECT_GE(untyped.calls[kFstatat], typed.calls[kFstatat] + 40 + 6);
@@ -986,9 +990,7 @@ TEST_F(HostLayerTest, OnlyADirectoryOfSixteenFilesGoesToTheThreads) {
     p.manyFiles = files;
     p.awaitThreads = true;
     Outcome o = Run(p);
-    ExpectSound(o, clean);
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.treeGone);
+    ExpectAllGone(o, clean);
     bool handedOn = files >= 16;
     EXPECT_EQ(o.calls[kDupfd] > clean.calls[kDupfd], handedOn);
     EXPECT_EQ(o.calls[kThreadCreate] > 0, handedOn);
@@ -1015,9 +1017,7 @@ TEST_F(HostLayerTest, ThreadsThatCannotStartLeaveTheWalkToDelete) {
       p.action = kFail;
       p.error = error;
       Outcome o = Run(p);
-      ExpectSound(o, clean);
-      EXPECT_EQ(o.status, 0) << o.err;
-      EXPECT_TRUE(o.treeGone);
+      ExpectAllGone(o, clean);
       // Those made before keep working.
       EXPECT_EQ(o.unlinksOffMainThread > 0, nth > 1);
     }
@@ -1097,9 +1097,7 @@ TEST_F(HostLayerTest, ATightDescriptorLimitMeansDeletingAtOnce) {
     p.deleteAtOnce = false;
     p.fileLimit = limit;
     Outcome o = Run(p);
-    ExpectSound(o, clean);
-    EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.treeGone);
+    ExpectAllGone(o, clean);
     EXPECT_EQ(o.calls[kThreadCreate], 0);
     EXPECT_EQ(o.unlinksOffMainThread, 0);
     // Not one duplicate for a batch.
@@ -1124,10 +1122,8 @@ TEST_F(HostLayerTest, ADirectoryRemovedUnderAPendingBatchIsGone) {
   p.manyFiles = kManyFiles;
   p.vanishHolder = true;
   Outcome o = Run(p);
-  ExpectSound(o, clean);
-  EXPECT_EQ(o.status, 0) << o.err;
+  ExpectAllGone(o, clean);
   EXPECT_EQ(o.err, "");
-  EXPECT_TRUE(o.treeGone);
 }
 
 // Returns the threads zorv starts with: one for each CPU it may run on but
@@ -1182,10 +1178,8 @@ TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
       p.error = EAGAIN;
     }
     Outcome o = Run(p);
-    ExpectSound(o, clean);
-    EXPECT_EQ(o.status, 0) << o.err;
+    ExpectAllGone(o, clean);
     EXPECT_EQ(o.err, "");
-    EXPECT_TRUE(o.treeGone);
     EXPECT_EQ(o.calls[kUnlinkat], clean.calls[kUnlinkat] + 2 * 600 + 2);
     EXPECT_EQ(o.calls[kThreadCreate] - (c.failingThread > 0), c.threadsMade);
   }

@@ -112,7 +112,7 @@ class WatchedPathTest : public ::testing::Test {
   void TearDown() override { EndAll(); }
 
   // Starts a search of the directory the buffer holds, as FindFirst does:
-  // the spec is the buffer with a pattern, cut off again afterwards.
+  // the search string is the buffer with a pattern, cut off again afterwards.
   Search* StartSearch() {
     size_t dirLength = path.Length();
     path.Append("\\*.*", 4);

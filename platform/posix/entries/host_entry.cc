@@ -141,10 +141,8 @@ static int Resolve(const char* path, HostEntry* entry) {
     } else {
       WalkTrace trace;
       found = WalkFrom(rootFd, names, nullptr, entry, &trace);
-      if (found && trace.count == names.count) {
-        unsigned chosenBy = trace.chosenBy[trace.count - 1];
-        entry->nameSet = chosenBy == kChosenByName ? 0 : chosenBy;
-      }
+      if (found && trace.count == names.count)
+        entry->nameSet = ChoosingSet(trace.chosenBy[trace.count - 1]);
       if (found) Keep(path, names, rootFd, &trace, entry);
     }
   }

@@ -40,6 +40,9 @@ inline int IsSeparator(char c) { return c == '\\' || c == '/'; }
 // lookup can confirm.
 const unsigned kChosenByName = ~0u;
 
+// Returns the serial of the kept name set that `chosenBy` names, or 0.
+inline unsigned ChoosingSet(unsigned chosenBy) { return chosenBy == kChosenByName ? 0 : chosenBy; }
+
 // Returns 1 and copies into `actual` (kMaxNameLength + 1 bytes) the name of
 // the entry of `dirFd` that `name` stands for: the exact name, else the one
 // entry equal to it ignoring ASCII case. Returns 0 when there is none or

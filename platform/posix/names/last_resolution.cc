@@ -64,9 +64,6 @@ int StillStands(size_t names) {
   return 1;
 }
 
-// The serial of the kept set that `chosenBy` names, or 0.
-unsigned SetOf(unsigned chosenBy) { return chosenBy == kChosenByName ? 0 : chosenBy; }
-
 }  // namespace
 
 int ReuseResolution(const char* path, int rootFd, int* holderFd, char* leafName,
@@ -78,7 +75,7 @@ int ReuseResolution(const char* path, int rootFd, int* holderFd, char* leafName,
   }
   *holderFd = kept.count > 1 ? kept.dirFd[kept.count - 2] : keptRoot;
   strcpy(leafName, kept.actual[kept.count - 1]);
-  *leafSet = SetOf(kept.chosenBy[kept.count - 1]);
+  *leafSet = ChoosingSet(kept.chosenBy[kept.count - 1]);
   ++lent;
   return 1;
 }
@@ -126,7 +123,7 @@ int ReuseDirectory(const char* path, char* const* names, size_t count, int rootF
   }
   *holderFd = holder;
   strcpy(leafName, actual);
-  *leafSet = SetOf(chosenBy);
+  *leafSet = ChoosingSet(chosenBy);
   return 1;
 }
 

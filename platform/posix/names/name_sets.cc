@@ -455,16 +455,23 @@ static NameSet* KeptSet(unsigned kept) {
   return nullptr;
 }
 
+// Returns the slot of `name` in the set of serial `kept` while it is kept
+// and holds that name, with the set in `*set`; null otherwise.
+static Slot* KeptSlot(unsigned kept, const char* name, NameSet** set) {
+  *set = KeptSet(kept);
+  return *set != nullptr ? FindExactly(**set, name) : nullptr;
+}
+
 int NameSetKept(unsigned kept) { return KeptSet(kept) != nullptr; }
 
 int NameSetHolds(unsigned kept, const char* name) {
-  NameSet* set = KeptSet(kept);
-  return set != nullptr && FindExactly(*set, name) != nullptr;
+  NameSet* set;
+  return KeptSlot(kept, name, &set) != nullptr;
 }
 
 void KeepSeen(unsigned kept, const char* name, const EntryLook& look, unsigned epoch) {
-  NameSet* set = KeptSet(kept);
-  Slot* slot = set != nullptr ? FindExactly(*set, name) : nullptr;
+  NameSet* set;
+  Slot* slot = KeptSlot(kept, name, &set);
   if (slot == nullptr || epoch == 0) return;
   if (slot->seen == 0) {
     SeenEntry* grown = static_cast<SeenEntry*>(
@@ -484,8 +491,8 @@ void KeepSeen(unsigned kept, const char* name, const EntryLook& look, unsigned e
 }
 
 int SeenStill(unsigned kept, const char* name, EntryLook* look) {
-  NameSet* set = KeptSet(kept);
-  Slot* slot = set != nullptr ? FindExactly(*set, name) : nullptr;
+  NameSet* set;
+  Slot* slot = KeptSlot(kept, name, &set);
   if (slot == nullptr || slot->seen == 0) return 0;
   const SeenEntry& seen = set->seen[slot->seen - 1];
   if (seen.mountEpoch == 0 || seen.mountEpoch != MountEpoch()) return 0;
