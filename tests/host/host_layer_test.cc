@@ -6,6 +6,7 @@
 // outside the named tree, say why whatever stays stays, give back every
 // descriptor, and never end on a signal.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -533,6 +534,47 @@ struct Outcome {
   std::string twin;                // what C:\T holds afterwards
 };
 
+// Gives the calling process mounts of its own, which go with it. Returns
+// "" or why it cannot: a chroot's "/" is no mount point to make private,
+// and a container may refuse a mount namespace.
+std::string EnterPrivateMounts() {
+  if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + strerror(errno);
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("\"/\" cannot be made private (no mount point?): ") + strerror(errno);
+  return "";
+}
+
+// Returns "" when a process here can mount a tmpfs in mounts of its own,
+// else why not, found by trying it in a child.
+std::string MountProblem() {
+  char folder[] = "/tmp/zorv-mount-probe-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return std::string("no scratch folder: ") + strerror(errno);
+  int report[2];
+  if (pipe(report) != 0) return std::string("no pipe: ") + strerror(errno);
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    std::string problem = EnterPrivateMounts();
+    if (problem.empty() && mount("zorv-probe", folder, "tmpfs", 0, nullptr) != 0)
+      problem = std::string("cannot mount a tmpfs: ") + strerror(errno);
+    if (!problem.empty() && write(report[1], problem.data(), problem.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string problem;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(report[0], buffer, sizeof buffer)) > 0) problem.append(buffer, got);
+  close(report[0]);
+  int wait = 0;
+  if (child < 0 || waitpid(child, &wait, 0) != child || !WIFEXITED(wait) ||
+      WEXITSTATUS(wait) != 0) {
+    if (problem.empty()) problem = "the mount probe did not finish";
+  }
+  rmdir(folder);
+  return problem;
+}
+
 class HostLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -607,10 +649,12 @@ class HostLayerTest : public ::testing::Test {
       }
       zorvDeleteAtOnce = p.deleteAtOnce;
       // The mount is the run's own, and goes with it.
-      if (p.action == kMountOver &&
-          (unshare(CLONE_NEWNS) != 0 ||
-           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
-        _exit(96);
+      if (p.action == kMountOver) {
+        std::string problem = EnterPrivateMounts();
+        if (!problem.empty()) {
+          fprintf(stderr, "%s\n", problem.c_str());
+          _exit(96);
+        }
       }
       InstallFaults();
       char arg0[] = "zorv";
@@ -868,7 +912,8 @@ TEST_F(HostLayerTest, ATwinMadeMeanwhileStopsTheName) {
 // covered C:\P, however much of the walk to it zorv kept, and what the mount
 // covers of C:\P\B and zorv holds no descriptor of is never reached.
 TEST_F(HostLayerTest, AMountMadeMeanwhileCoversWhatWasThere) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  std::string problem = MountProblem();
+  if (!problem.empty()) GTEST_SKIP() << problem;
   Plan siblings;
   siblings.siblings = true;
   Outcome clean = Run(siblings);
