@@ -121,6 +121,13 @@ void TreeDeleter::Run() {
   }
 }
 
+// Returns 1 when nothing at all is found at `path`.
+static int NamesNothing(const char* path) {
+  unsigned attr;
+  int result = GetAttributes(path, &attr);
+  return result == kFileNotFound || result == kPathNotFound;
+}
+
 int TreeDeleter::FinishListed(int index, unsigned bits) {
   const char* dir = dirs[index];
   int kept = !removeTop || IsRootListed(index);
@@ -128,7 +135,10 @@ int TreeDeleter::FinishListed(int index, unsigned bits) {
   // unless it was to stay.
   if (bits & kWalkedNoDirectory) return kept;
   unsigned outcome = bits & kSearchOutcome;
-  if (outcome == kMissing && (listed[index] & kListedExisted)) return 1;
+  // Gone only when nothing at all is there now: a name that has become
+  // ambiguous, or a link or a file in its place, stays a failure, as it
+  // would be had it been so from the start.
+  if (outcome == kMissing && (listed[index] & kListedExisted) && NamesNothing(dir)) return 1;
   // Only a root may hold nothing at all, not even "." and "..": any other
   // name that searched nothing (one ending in a backslash) named no
   // directory to empty, and none to remove.

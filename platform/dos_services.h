@@ -65,9 +65,10 @@ int FindFirst(const char* spec, unsigned attributes, FindRecord* record);
 int FindNext(FindRecord* record);
 
 // Returns 0 and stores the attribute word in `attr`; nonzero, `attr`
-// untouched, on failure: kFileNotFound or kPathNotFound when `path` names
-// nothing. DOS, where nothing else deletes during a run, returns 1 for
-// every failure.
+// untouched, on failure: kFileNotFound or kPathNotFound only when nothing
+// at all is there (its last name is missing, or a directory on its way);
+// any other code when something is there that cannot be looked at, or when
+// the name is no one entry's (a host's case twins).
 int GetAttributes(const char* path, unsigned* attr);
 
 // Returns 0 when the attributes were set. The directory and volume bits are

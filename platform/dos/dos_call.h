@@ -49,14 +49,16 @@ inline int CallDosAxDx(uint16_t function, const void* dx, uint16_t* ax = nullptr
 
 // Calls int 21h with AX `function`, CX `*cx` and DX `dx` (the attribute
 // functions, which answer in CX). Returns the carry flag; DOS's CX comes
-// back in `*cx`.
+// back in `*cx`, and its AX (the error code after a failure) in `*ax` when
+// not null.
 __attribute__((always_inline)) inline int CallDosCxDx(uint16_t function, uint16_t* cx,
-                                                      const void* dx) {
+                                                      const void* dx, uint16_t* ax = nullptr) {
   uint8_t carry;
   asm volatile("int $0x21\n\tsetc %0"
                : "=qm"(carry), "+a"(function), "+c"(*cx)
                : "d"(NearOffset(dx))
                : "memory", "cc");
+  if (ax != nullptr) *ax = function;
   return carry;
 }
 

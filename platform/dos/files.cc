@@ -5,10 +5,12 @@
 #include "platform/dos/dos_call.h"
 #include "platform/dos_services.h"
 
-int GetAttributes(const char* path, unsigned* attr) {
+__attribute__((noinline)) int GetAttributes(const char* path, unsigned* attr) {
   uint16_t cx = 0;
-  // Any failure counts: on DOS nothing else deletes during the run.
-  if (CallDosCxDx(0x4300, &cx, path)) return 1;
+  uint16_t error;
+  // DOS's own code: 02h and 03h tell a name that leads nowhere, which the
+  // core takes for a listed directory this run removed already.
+  if (CallDosCxDx(0x4300, &cx, path, &error)) return error;
   *attr = cx;
   return 0;
 }

@@ -263,6 +263,18 @@ def keep_structure_over_a_directory_dos_cannot_enter(check):
 
 
 @case
+def listed_directory_dos_cannot_enter(check):
+    # HIDDIR is there when the run begins and at its turn, though its search
+    # says no such directory: it did not go, and that is a failure.
+    check.tree({"HIDDIR\\": "", "HIDDIR\\IN.TXT": "", **SIBLING})
+    check.image.set_attributes("HIDDIR", "H")
+    check.run("/m D:\\HIDDIR")
+    check.expect_status(1)
+    check.expect_output(b"")
+    check.expect_entries({"HIDDIR": "DH", "HIDDIR\\IN.TXT": "A", **SIBLING_LEFT})
+
+
+@case
 def files_without_an_extension(check):
     # DOSBox returns README as "README." from an image; that name reaches
     # README and nothing else.

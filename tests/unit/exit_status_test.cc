@@ -98,6 +98,16 @@ TEST_F(ExitStatusTest, StatusAndReports) {
        0,
        {},
        "C:\\\nC:\\A\\\nC:\\B\\\nC:\\B\\H\n"},
+      // There at the start and still there, though its search says no
+      // such directory (DOSBox cannot enter a hidden one): not gone.
+      {"searched as missing, yet still there",
+       {"/m", "C:\\A", "C:\\B"},
+       kTree,
+       {{Service::kFindFirst, "C:\\B\\*.*", kPathNotFound}},
+       "",
+       1,
+       {{kStayNotFound, "C:\\B", kPathNotFound}},
+       "C:\\\nC:\\B\\\nC:\\B\\H\n"},
       {"missing before the run began",
        {"/m", "C:\\A", "C:\\A\\NONE"},
        kTree,
