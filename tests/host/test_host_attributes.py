@@ -132,6 +132,25 @@ class OrdinaryUserTest(DriveTestCase):
                     self.assertEqual(os.lstat(os.path.join(top, "theirs.txt")).st_mode & 0o777,
                                      0o444)
 
+    def test_a_directory_that_cannot_be_read_is_the_one_named(self):
+        # The user may pass through P but not read it, and a name typed
+        # without lower case needs P's listing to be matched.
+        parent = os.path.join(self.c, "p")
+        os.makedirs(os.path.join(parent, "D"))
+        write_file(os.path.join(parent, "D", "f.txt"))
+        os.chown(os.path.join(parent, "D"), self.user, self.user)
+        os.chown(os.path.join(parent, "D", "f.txt"), self.user, self.user)
+        os.chmod(parent, 0o711)
+        for typed in ["c:/p/d", "c:/P/D/sub"]:
+            with self.subTest(typed=typed):
+                done = self.run_as_user([ZORV, "/m", typed])
+                self.assertEqual((done.returncode, done.stdout), (1, b""))
+                self.assertEqual(done.stderr.decode(),
+                                 "zorv: %s: ディレクトリの中を調べられません: Permission denied\n"
+                                 % typed[:4].upper())
+                self.assertEqual(os.listdir(os.path.join(parent, "D")), ["f.txt"])
+
+
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
 class WithoutProcTest(DriveTestCase):
     def test_read_only_files_go_without_proc(self):

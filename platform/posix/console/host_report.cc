@@ -6,15 +6,18 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/characters.h"
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_stream.h"
 #include "platform/posix/console/host_report.h"
 #include "platform/posix/entries/host_entry.h"
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_path.h"
 #include "platform/stay_causes.h"
 
 // Writes the C library's own words for `error`, as the host's other tools
@@ -73,13 +76,43 @@ static void EndLine() {
   ConsoleEndLine();
 }
 
+// Returns the length of the text of `path` that holds its drive and its
+// first `names` names as typed, or 0 when its "." and ".." components make
+// that text no prefix. No name: the drive and the separator after it.
+static size_t NamesPrefix(const char* path, size_t names) {
+  if (path[0] == '\0' || path[1] != ':' || HasDotComponent(path + 2)) return 0;
+  size_t at = 2;
+  if (names == 0) return IsSeparator(path[at]) ? at + 1 : at;
+  size_t seen = 0;
+  while (path[at] != '\0') {
+    while (IsSeparator(path[at])) ++at;
+    if (path[at] == '\0') break;
+    while (path[at] != '\0' && !IsSeparator(path[at])) at += CharLength(path + at);
+    if (++seen == names) return at;
+  }
+  return 0;
+}
+
+// Writes the path the report is about: `path`, or, for a directory that
+// could not be searched because one above it could not be read, that one.
+static void WriteReportedPath(int cause, const char* path, size_t namesAbove) {
+  size_t length = 0;
+  if (cause == kStayUnsearchable && namesAbove != kNotPlaced)
+    length = NamesPrefix(path, namesAbove);
+  char* prefix = length > 0 ? strndup(path, length) : nullptr;
+  WritePath(kStderr, prefix != nullptr ? prefix : path);
+  free(prefix);
+}
+
 void ReportStaying(int cause, const char* path, int reason) {
+  size_t namesAbove;
+  int error = ReasonError(reason, &namesAbove);
   ConsoleBeginLine();
   WriteText(kStderr, "zorv: ");
-  WritePath(kStderr, path);
+  WriteReportedPath(cause, path, namesAbove);
   WriteText(kStderr, ": ");
   WriteText(kStderr, StayCauseText(cause));
-  WriteReason(reason);
+  WriteReason(error);
   // A Linux user may have meant another directory than the drive's.
   if (cause == kStayNotFound && path[0] != '\0') WriteDriveDirectory(path[0]);
   EndLine();

@@ -72,6 +72,10 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
   if (!SplitComponents(rest, &names)) return 0;
   int found = names.count > 0 && WalkFrom(fd, names, search, entry);
   FreeSplitPath(&names);
+  // Placed below the search, not the drive's root: the report names the
+  // whole path instead.
+  size_t placed;
+  if (!found) NoteFailure(ReasonError(LastFailure(), &placed));
   return found;
 }
 

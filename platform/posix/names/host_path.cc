@@ -120,7 +120,7 @@ static int Match(int dirFd, const struct stat* dir, const char* name, char* actu
   }
   int count = dir != nullptr ? CountCaseMatchesIn(dirFd, *dir, name, actual, chosenBy)
                              : CountCaseMatches(dirFd, name, actual, chosenBy);
-  if (count < 0) NoteFailure(errno);
+  if (count < 0) NoteListingFailure(errno);
   if (count == 0) NoteFailure(ENOENT);
   if (count > 1) NoteFailure(kAmbiguousName);
   return count == 1;
@@ -154,6 +154,7 @@ int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFir
     if (i == 0 && exactFirst != nullptr && strcmp(names[0], exactFirst) == 0) {
       strcpy(actual, exactFirst);
     } else if (!MatchName(fd, names[i], actual, &chosenBy)) {
+      PlaceListingFailure(i);
       break;
     }
     if (trace != nullptr) {
@@ -167,7 +168,14 @@ int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFir
       return 1;
     }
     int next = OpenDirectoryAt(fd, actual);
-    if (next < 0) NoteFailure(errno);
+    if (next < 0 && (errno == EACCES || errno == EPERM)) {
+      // Opened to be read: one the user may pass through but not read
+      // stops the walk, and the report names it, not the path below.
+      NoteListingFailure(errno);
+      PlaceListingFailure(i + 1);
+    } else if (next < 0) {
+      NoteFailure(errno);
+    }
     if (next >= 0 && stayOnMount && OnOtherMount(fd, next)) {
       NoteFailure(kMountPoint);
       SysClose(next);

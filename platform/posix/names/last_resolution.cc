@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/mount_changes.h"
 #include "platform/posix/names/name_sets.h"
@@ -109,6 +110,7 @@ int ReuseDirectory(const char* path, char* const* names, size_t count, int rootF
     found = MatchName(holder, leaf, actual, &chosenBy);
   }
   if (!found) {
+    PlaceListingFailure(count - 1);
     --lent;
     return -1;
   }
