@@ -133,7 +133,7 @@ int TreeDeleter::FinishListed(int index, unsigned bits) {
   int kept = !removeTop || IsRootListed(index);
   // Reported when it was found; never removed, and so it ends the run
   // unless it was to stay.
-  if (bits & kWalkedNoDirectory) return kept;
+  if (bits & kWalkedDamaged) return kept;
   unsigned outcome = bits & kSearchOutcome;
   // Gone only when nothing at all is there now: a name that has become
   // ambiguous, or a link or a file in its place, stays a failure, as it
@@ -233,12 +233,16 @@ void TreeDeleter::OnUnnamable(const char* dir, FindRecord*) {
   MarkLevel(LevelCount() - 1, kReported);
 }
 
-void TreeDeleter::OnNotADirectory(const char* dir) {
+void TreeDeleter::DamagedStays(const char* dir, int cause) {
   if (kDeletionsDeferred) CollectDeletions();
-  ReportStaying(kStayNotADirectory, dir, 0);
+  ReportStaying(cause, dir, 0);
   failed = 1;
   if (LevelCount() > 1) MarkLevel(LevelCount() - 2, kReported);
 }
+
+void TreeDeleter::OnNotADirectory(const char* dir) { DamagedStays(dir, kStayNotADirectory); }
+
+void TreeDeleter::OnStrayDots(const char* dir) { DamagedStays(dir, kStayStrayDots); }
 
 void TreeDeleter::OnFile(const char* path, FindRecord* entry) {
   unsigned attr = entry->attribute;

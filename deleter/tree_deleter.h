@@ -34,6 +34,9 @@ class TreeDeleter : public TreeWalker {
   // A damaged entry that is no directory stays, never entered or removed:
   // reported, and a failure.
   void OnNotADirectory(const char* dir) override;
+  // A directory holding a stray "." or ".." stays with what its walk did
+  // not reach, never removed: reported, and a failure.
+  void OnStrayDots(const char* dir) override;
 
   // Removes one file (isDirectory 0) or emptied subdirectory (1), inside a
   // walk: what stays is noted in the walk's level marks.
@@ -92,6 +95,10 @@ class TreeDeleter : public TreeWalker {
   void FileNotDeleted(const char* path, unsigned attr, int reason);
   // Adds `marks` to those of open level `index`.
   void MarkLevel(int index, unsigned marks);
+  // Accounts for the deepest open level, directory `dir`, staying damaged
+  // for `cause`: reported, a failure, and its parent then stays. Out of
+  // line: the hooks for each kind of damage share it.
+  __attribute__((noinline)) void DamagedStays(const char* dir, int cause);
 
   // One byte per listed directory: kListedRoot for a drive root (asked
   // about, never removed), kListedExisted for a directory there when the

@@ -189,6 +189,7 @@ const int kStayNoAnswer = 6;        // its question was answered by the end of i
 const int kStayNotADirectory = 7;   // a subdirectory entry whose search is no directory's
 const int kStayNotDeleted = 8;      // a file that could not be deleted (also on standard output)
 const int kStayAttributesKept = 9;  // its attributes could not be changed (also on standard output)
+const int kStayStrayDots = 10;      // a directory holding a "." or ".." where none belongs
 
 // Says on standard error that `path` stays because of `cause` (a kStay
 // constant), with the system's text for `reason` (from LastFailure; 0 for

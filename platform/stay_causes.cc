@@ -22,6 +22,8 @@ const char* StayCauseText(int cause) {
       return "ファイルを削除できません";
     case kStayAttributesKept:
       return "属性を変更できません";
+    case kStayStrayDots:
+      return "余分な . か .. の項目があります (ディスクの破損?)";
   }
   return "削除できません";
 }

@@ -72,6 +72,7 @@ void TreeWalker::OnKey(int) {}
 void TreeWalker::OnNothingFound(const char*, int) {}
 void TreeWalker::OnUnnamable(const char*, FindRecord*) {}
 void TreeWalker::OnNotADirectory(const char*) {}
+void TreeWalker::OnStrayDots(const char*) {}
 
 int NamesDriveRoot(const char* dir) {
   if (strlen(dir) == 2) return 1;
@@ -79,7 +80,7 @@ int NamesDriveRoot(const char* dir) {
   return IsDriveRoot(dir) != 0;
 }
 
-// Only the search's own entries for this directory and its parent; on a
+// The names of a directory's own entries for itself and its parent; on a
 // host, names such as ".git" are real directories to walk.
 static int IsDotEntry(const char* name, size_t length) {
   return name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'));
@@ -151,8 +152,12 @@ TreeWalker::Opened TreeWalker::Opening(int deepest, FindRecord** entry, DirFinde
     FindRecord* second = Fetch(deepest, finder);
     if (IsDotsEntry(second, 2)) return kFetchNext;
     *entry = second;
+    // A root that is not numbered may list both, as a folder mount does,
+    // or neither: a lone "." is a stray one.
+    return deepest == 0 && NamesDriveRoot(path.Text()) ? kStrayDots : kNoDirectory;
   }
-  // Only a root holds neither.
+  // Only a root holds neither; one numbered as a root holds no "." at all,
+  // and the walk finds it as any other stray one.
   if (deepest == 0 && NamesDriveRoot(path.Text())) return kGoOn;
   return kNoDirectory;
 }
@@ -164,6 +169,19 @@ void TreeWalker::LeaveNoDirectory(int deepest, DirFinder* finder, int searchEnde
     }
   }
   OnNotADirectory(path.Text());
+}
+
+int TreeWalker::LeaveDamaged(int deepest, Opened how, DirFinder* finder, int searchEnded) {
+  if (how == kNoDirectory) {
+    LeaveNoDirectory(deepest, finder, searchEnded);
+  } else {
+    // The search stays where it stopped: the host, whose searches return
+    // "." and ".." first and nowhere else, never gets here.
+    OnStrayDots(path.Text());
+  }
+  if (deepest == 0) return 1;
+  CloseLevel();
+  return 0;
 }
 
 // One loop over an explicit stack of levels, polling the keyboard before
@@ -187,13 +205,11 @@ unsigned TreeWalker::Walk(const char* dir) {
     if (opening) {
       Opened opened = Opening(deepest, &entry, &finder);
       if (opened == kFetchNext) continue;
-      if (opened == kNoDirectory) {
-        LeaveNoDirectory(deepest, &finder, entry == nullptr);
-        if (deepest == 0) {
-          result = kWalkedNoDirectory;
+      if (opened != kGoOn) {
+        if (LeaveDamaged(deepest, opened, &finder, entry == nullptr)) {
+          result = kWalkedDamaged;
           break;
         }
-        CloseLevel();
         continue;
       }
     }
@@ -233,7 +249,15 @@ unsigned TreeWalker::Walk(const char* dir) {
     }
     // The record's name is NUL-terminated within its field; copy no more.
     size_t nameLength = strnlen(entry->name, sizeof entry->name - 1);
-    if (IsDotEntry(entry->name, nameLength)) continue;
+    // Past its first two entries, or in a root, a directory holds no "."
+    // or "..": see Walk.
+    if (IsDotEntry(entry->name, nameLength)) {
+      if (LeaveDamaged(deepest, kStrayDots, &finder, 0)) {
+        result = kWalkedDamaged;
+        break;
+      }
+      continue;
+    }
     size_t dirEnd = path.Length();
     path.AppendName(entry->name, nameLength);
     OpenLevel(dirEnd);

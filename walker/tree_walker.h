@@ -55,14 +55,27 @@ class TreeWalker {
   // proved it no directory (see Walk): it was not walked and must not be
   // removed. `dir`'s level is the deepest open one.
   virtual void OnNotADirectory(const char* dir);
+  // Called instead of OnLeaveDirectory for a directory `dir` whose search
+  // returned a "." or ".." where none belongs (see Walk): a damaged
+  // directory, which must not be removed. Its walk stopped there: the
+  // entry and every one after it were not walked. `dir`'s level is the
+  // deepest open one.
+  virtual void OnStrayDots(const char* dir);
 
   // Walks `dir` and everything below it, contents before their directory.
   // Returns the marks (LevelMarks) `dir`'s own level held at the end, or
-  // kWalkedNoDirectory when `dir` proved no directory. A damaged disk can
-  // hold a subdirectory entry whose clusters are the root's or an open
-  // level's, so a subdirectory, and a listed directory that is not a drive
-  // root, is walked only when its search returns "." and ".." first and the
-  // platform numbers it neither as a root nor as a directory already open.
+  // kWalkedDamaged when `dir` proved no directory or held a stray "." or
+  // "..". A damaged disk can hold a subdirectory entry whose clusters are
+  // the root's or an open level's, so a subdirectory, and a listed
+  // directory that is not a drive root, is walked only when its search
+  // returns "." and ".." first and the platform numbers it neither as a
+  // root nor as a directory already open. A "." or ".." anywhere else (in
+  // a root anywhere, unless the platform numbers no directories and the
+  // root lists both first, as DOSBox's folder mounts do) is what a
+  // directory shows where its chain runs on into a directory's first
+  // cluster, its own included: from there on nothing is its own for
+  // certain, so its walk stops at that entry and leaves the search
+  // unfinished (a chain that loops back would never end).
   unsigned Walk(const char* dir);
   // Returns 1 when `name` matches any stored pattern, else 0.
   int Matches(const char* name);
@@ -88,13 +101,15 @@ class TreeWalker {
   TreeWalker(const TreeWalker&) = delete;
   TreeWalker& operator=(const TreeWalker&) = delete;
 
-  // How the first fetch of a level went (Opening).
-  enum Opened { kGoOn, kFetchNext, kNoDirectory };
+  // How the first fetch of a level went (Opening), or how a level ends
+  // damaged (kNoDirectory, kStrayDots).
+  enum Opened { kGoOn, kFetchNext, kNoDirectory, kStrayDots };
   // Returns how the search that level `deepest` has just started, whose
   // first record is `*entry` (null: it found nothing), reads: kFetchNext
   // when its "." and ".." were read (the second fetch here), kGoOn when
   // `*entry` is to be walked as it is (a drive root's entry, or the end),
-  // kNoDirectory when it is no directory's.
+  // kNoDirectory when it is no directory's, kStrayDots for a drive root
+  // whose "." was followed by no "..".
   Opened Opening(int deepest, FindRecord** entry, DirFinder* finder);
   // Returns nonzero when the platform numbers the directory whose search
   // filled `record` neither as a root nor as any open level above `deepest`.
@@ -102,6 +117,11 @@ class TreeWalker {
   // Reads the search of level `deepest` to its end, unless it has ended,
   // then reports the level as no directory.
   void LeaveNoDirectory(int deepest, DirFinder* finder, int searchEnded);
+  // Ends level `deepest`, damaged as `how` says (kNoDirectory: as
+  // LeaveNoDirectory; kStrayDots: its search stopped at a stray "." or
+  // ".."), without leaving it as a directory. Returns 1 when it is the
+  // listed directory's, whose walk then ends; else closes it.
+  int LeaveDamaged(int deepest, Opened how, DirFinder* finder, int searchEnded);
   // Polls the keyboard, then returns level `deepest`'s next entry.
   FindRecord* Fetch(int deepest, DirFinder* finder);
   // Polls the keyboard, then returns the next entry of the level whose
@@ -120,8 +140,9 @@ class TreeWalker {
   int16_t matchesEveryName;  // 1 once the pattern "*" is stored
 };
 
-// Returned by Walk for a listed directory that proved no directory.
-const unsigned kWalkedNoDirectory = 0x100;
+// Returned by Walk for a listed directory that proved no directory or held
+// a stray "." or "..": reported, and never to be removed.
+const unsigned kWalkedDamaged = 0x100;
 
 // Returns 1 when the listed directory `dir` names a drive root: a bare drive
 // (C:) searches its root; any other spelling of a root (C:\., C:\TMP\..)

@@ -11,10 +11,11 @@
 // Returns 1 when `name`, the name a search returned for an entry with the
 // attribute byte `attributes`, names exactly that entry when joined to its
 // directory with a backslash: an 8.3 name of the bytes DOS itself writes,
-// or the directories "." and ".." (which the walk skips). Returns 0 for
-// every other name. Reads no further than the NUL or the first 13 bytes,
-// the name field of a find record: a name that fills them names nothing.
-// Bytes are as NameByteKind says.
+// or the directories "." and ".." (which the walk takes as the
+// directory's own only as a subdirectory's first two entries, and anywhere
+// else as damage). Returns 0 for every other name. Reads no further than
+// the NUL or the first 13 bytes, the name field of a find record: a name
+// that fills them names nothing. Bytes are as NameByteKind says.
 int NamesItsEntry(const char* name, unsigned attributes);
 
 // Returns 1 for a byte that ends or changes a name as DOS's parser reads

@@ -124,11 +124,11 @@ class Check:
         return sorted(os.path.relpath(os.path.join(at, name), base)
                       for at, dirs, files in os.walk(base) for name in dirs + files)
 
-    def run(self, args, keys=b"", environment=None):
+    def run(self, args, keys=b"", environment=None, folders=None):
         self.before_disk = fat.Fat12(self.image.path)
         self.before = self.before_disk.listing()
         self.result = dosbox.run_zorv(self.exe, self.workdir, self.image, args, keys,
-                                      environment)
+                                      environment, folders)
         if self.result.status is None:
             self.fail(f"no exit status recorded; DOSBox said:\n{self.result.log}")
         return self.result
@@ -599,6 +599,52 @@ CASES["cross_linked_keep_structure"] = cross_linked(
     "T\\SUB\\D\\E", None, "T\\SUB", "/s D:\\T\\SUB", ["T\\SUB\\N.TXT"], ASKED_ONCE)
 
 
+# A "." or ".." where none belongs, written over a subdirectory entry's
+# name: what a directory shows where its chain runs on into a directory's
+# first cluster. No path reaches what that entry holds (DOS reads T\SUB\..
+# as T); the walk stops at it, and the directory it stands in stays with
+# everything from the entry on, never removed, and says so on handle 2.
+# Before the fix the walk skipped it: ERRORLEVEL 0, and its file stayed.
+STRAY_TEXT = "余分な . か .. の項目があります (ディスクの破損?)"
+NOT_REACHED_TEXT = "前の指定で処理が終わったため削除していません"
+
+
+def stray_dots(holder, dots, args, gone, keys=None, output=b"", not_reached=()):
+    def check_case(check):
+        prefix = holder + "\\" if holder else ""
+        inside = {prefix + "N.TXT": "", prefix + "X\\": "", prefix + "X\\IN.TXT": "",
+                  prefix + "Z.TXT": "", prefix + "Y\\": "", prefix + "Y\\W.TXT": ""}
+        if holder:
+            check.tree({"T\\": "", "T\\A.TXT": "", "T\\SUB\\": "", **inside, "T\\B.TXT": "",
+                        **SIBLING})
+        else:
+            check.tree(inside)
+        check.damage(prefix + "X", dots.ljust(11))
+        raw = tuple(fat.raw_name(part) for part in holder.split("\\")) if holder else ()
+        dots_before = fat.Fat12(check.image.path).dot_entries(raw)
+        launched(check, args, {}, length=None, file_keys=keys, stderr=True)
+        check.expect_status(1)
+        check.expect_output(output)
+        shown = "D:" + ("\\" + holder if holder else "")
+        check.expect_errors(dos_text(f"zorv: {shown}: {STRAY_TEXT}\n" + "".join(
+            f"zorv: {path}: {NOT_REACHED_TEXT}\n" for path in not_reached)))
+        check.expect_only_removed(gone)
+        # The stray entry, and the directory's own two, byte for byte.
+        dots_after = fat.Fat12(check.image.path).dot_entries(raw)
+        if dots_after != dots_before or len(dots_before) != (3 if holder else 1):
+            check.fail(f"dot entries {dots_after!r}, were {dots_before!r}")
+    return check_case
+
+
+STRAY_GONE = ["T\\A.TXT", "T\\SUB\\N.TXT", "T\\B.TXT"]
+CASES["stray_dotdot_keep_structure"] = stray_dots("T\\SUB", b"..", "/s /m D:\\T", STRAY_GONE)
+CASES["stray_dot_in_a_subdirectory"] = stray_dots("T\\SUB", b".", "/m D:\\T", STRAY_GONE)
+CASES["stray_dotdot_listed"] = stray_dots("T\\SUB", b"..", "/m D:\\T\\SUB D:\\KEEP",
+                                          ["T\\SUB\\N.TXT"], not_reached=["D:\\KEEP"])
+CASES["stray_dotdot_in_the_root"] = stray_dots("", b"..", "/m D:", ["N.TXT"], keys=b"y",
+                                               output=drive_question("D:"))
+
+
 @case
 def folder_mount_tells_no_clusters(check):
     # DOSBox leaves the cluster word alone on a folder mount: the walk goes on
@@ -612,6 +658,25 @@ def folder_mount_tells_no_clusters(check):
         check.fail(f"C:\\T holds {check.host_entries('T')}")
     if check.host_entries("KEEP") != ["K.TXT"]:
         check.fail(f"C:\\KEEP holds {check.host_entries('KEEP')}")
+
+
+@case
+def folder_mount_root(check):
+    # DOSBox lists "." and ".." first in a folder mount's root too, where it
+    # tells no clusters: there they are the root's own two, no stray ones,
+    # and the whole drive goes.
+    folder = os.path.join(check.workdir, "e")
+    for path in ("A.TXT", "SUB/B.TXT", "SUB/DEEP/C.TXT"):
+        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
+        with open(os.path.join(folder, path), "wb") as handle:
+            handle.write(b"x")
+    check.tree(SIBLING)
+    check.run("/m E:", keys=b"y", folders={"e": folder})
+    check.expect_status(0)
+    check.expect_output(drive_question("E:"))
+    if os.listdir(folder):
+        check.fail(f"E: holds {sorted(os.listdir(folder))}")
+    check.expect_only_removed([])
 
 
 def wildcard(args):

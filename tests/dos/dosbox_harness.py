@@ -164,7 +164,7 @@ mididevice=none
 [autoexec]
 mount c "{host}"
 imgmount d "{image}" -t floppy
-c:
+{folders}c:
 call RUN.BAT
 exit
 """
@@ -216,15 +216,18 @@ def prepare_drive_c(workdir, command, files):
     return host
 
 
-def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEOUT):
-    """Runs one DOS `command` from C: in DOSBox with `image` as D:, after
-    copying `files` ({name on C: -> host path or bytes}) to C:, at DOSBox's
-    `cycles` setting, for at most `timeout` seconds. Returns a RunResult;
-    OUT.TXT is whatever the command wrote there."""
+def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEOUT,
+            folders=None):
+    """Runs one DOS `command` from C: in DOSBox with `image` as D:, and each
+    of `folders` ({drive letter: host folder}) mounted, after copying
+    `files` ({name on C: -> host path or bytes}) to C:, at DOSBox's `cycles`
+    setting, for at most `timeout` seconds. Returns a RunResult; OUT.TXT is
+    whatever the command wrote there."""
     host = prepare_drive_c(workdir, command, files)
     config = os.path.join(workdir, "dosbox.conf")
+    mounts = "".join(f'mount {letter} "{folder}"\n' for letter, folder in (folders or {}).items())
     with open(config, "w", encoding="ascii") as handle:
-        handle.write(_CONFIG.format(host=host, image=image.path, cycles=cycles))
+        handle.write(_CONFIG.format(host=host, image=image.path, cycles=cycles, folders=mounts))
     env = dict(os.environ)
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=workdir)
     try:
@@ -247,15 +250,16 @@ def run_dos(workdir, image, command, files=None, cycles="max", timeout=RUN_TIMEO
     return RunResult(status, output, log)
 
 
-def run_zorv(exe, workdir, image, args, keys=b"", environment=None):
-    """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:,
-    after SET NAME=value for each of `environment`. The key file holds
-    `keys` and nothing more: ZORV.EXE reads redirected keys only at its
-    questions, and tells the file's end."""
+def run_zorv(exe, workdir, image, args, keys=b"", environment=None, folders=None):
+    """Runs ZORV args < KEYS.TXT > OUT.TXT in DOSBox with `image` as D:
+    and `folders` mounted (run_dos), after SET NAME=value for each of
+    `environment`. The key file holds `keys` and nothing more: ZORV.EXE
+    reads redirected keys only at its questions, and tells the file's
+    end."""
     command = f"ZORV {args}" if args else "ZORV"
     setup = "".join(f"SET {name}={value}\n" for name, value in (environment or {}).items())
     return run_dos(workdir, image, setup + command + " < KEYS.TXT > OUT.TXT",
-                   {"ZORV.EXE": exe, "KEYS.TXT": keys})
+                   {"ZORV.EXE": exe, "KEYS.TXT": keys}, folders=folders)
 
 
 def launch_data(tail, length, environment, program=b"ZORV.EXE", stderr_file=b"", keys=()):

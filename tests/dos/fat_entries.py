@@ -84,6 +84,20 @@ class Fat12:
             cluster = found[3]
         return found
 
+    def dot_entries(self, names):
+        """Returns [(offset, 32 bytes)] for every live entry named "." or ".."
+        in the directory reached through the raw names `names` (() for the
+        root), wherever it stands: the listing leaves them out."""
+        cluster = self._find(names)[3] if names else 0
+        found = []
+        for offset in self._slots(cluster):
+            name = bytes(self.data[offset:offset + 11])
+            if name[0] == 0:
+                break
+            if name in (DOT, DOTDOT):
+                found.append((offset, bytes(self.data[offset:offset + ENTRY_SIZE])))
+        return found
+
     def set_entry(self, names, attributes=None, cluster=None):
         """Writes the attribute byte and the first cluster of the entry
         reached through the raw names `names`, each left as it is if None."""

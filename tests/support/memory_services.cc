@@ -34,8 +34,9 @@ bool PatternMatches(const MemoryVolume& v, const std::string& pattern, const std
 
 // The search state a FindRecord carries in its reserved bytes: which search
 // of the volume's table, the next position in its directory (0 and 1 are
-// "." and ".." in a subdirectory, then the directory's slots), and at
-// offset 15, as DOS keeps a cluster there, the searched directory's number.
+// "." and ".." in a subdirectory, and in a root that lists them, then the
+// directory's slots), and at offset 15, as DOS keeps a cluster there, the
+// searched directory's number.
 struct Position {
   uint32_t search;
   uint32_t next;
@@ -79,7 +80,7 @@ int Advance(MemoryVolume& v, FindRecord* record) {
   const MemoryVolume::Search& search = v.searches[position.search];
   const MemoryVolume::Node& dir = v.nodes[search.dir];
   if (!dir.alive) return kNoMoreFiles;
-  uint32_t dots = dir.parent < 0 ? 0 : 2;
+  uint32_t dots = dir.parent < 0 && !v.rootsListDots ? 0 : 2;
   for (uint32_t at = position.next;; ++at) {
     std::string name;
     unsigned attributes;

@@ -314,6 +314,11 @@ int MemoryVolume::AddDamagedEntry(const std::string& dir, const std::string& nam
   return child;
 }
 
+int MemoryVolume::AddStrayDots(const std::string& dir, const std::string& dots) {
+  if (dots != "." && dots != "..") return -1;
+  return AddDamagedEntry(dir, dots, kAttrDirectory);
+}
+
 int MemoryVolume::AddCrossLinkedDirectory(const std::string& dir, const std::string& name,
                                           const std::string& target) {
   int parent = Resolve(dir);

@@ -105,9 +105,19 @@ class MemoryVolume {
   // its node id, or -1 when `dir` or `target` is not a directory.
   int AddCrossLinkedDirectory(const std::string& dir, const std::string& name,
                               const std::string& target);
+  // Puts a directory entry `dots` ("." or "..") into the directory `dir`,
+  // after its entries so far, beside the two every subdirectory's search
+  // returns first: what a directory shows where its chain runs on into a
+  // directory's first cluster, and what a damaged root may hold. Returns
+  // its node id (AddChild puts entries below it, which only its cluster
+  // reaches, never a path), or -1 when `dir` is not a directory.
+  int AddStrayDots(const std::string& dir, const std::string& dots);
   // Leaves searches' records without the searched directory's number, as
   // DOSBox's folder mounts do.
   void TellNoDirectoryNumbers() { tellsDirectoryNumbers = false; }
+  // Makes a root's search return "." and ".." first too, as a subdirectory's
+  // does: DOSBox's folder mounts list them there.
+  void ListDotsInRoots() { rootsListDots = true; }
   // Returns the number a search of directory node `id` tells: 0 for a
   // root, FFFFh when numbers are not told.
   unsigned DirectoryNumber(int id) const;
@@ -262,6 +272,7 @@ class MemoryVolume {
   bool refuseLongOptionWords = false;
   bool searchReturnsEveryName = false;
   bool tellsDirectoryNumbers = true;
+  bool rootsListDots = false;
 
   std::deque<unsigned char> keys;
   std::deque<std::string> answers;

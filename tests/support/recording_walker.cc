@@ -52,6 +52,10 @@ void RecordingWalker::OnKey(int key) {
   hooks.push_back(text);
 }
 
+void RecordingWalker::OnStrayDots(const char* dir) {
+  Record(std::string("OnStrayDots ") + dir, nullptr);
+}
+
 void RecordingWalker::OnNothingFound(const char* dir, int result) {
   nothingFound.push_back(dir + (" " + std::to_string(result)));
 }

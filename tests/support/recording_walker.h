@@ -47,6 +47,8 @@ class RecordingWalker : public TreeWalker {
   void OnLeaveDirectory(const char* path, FindRecord* entry) override;
   void OnKey(int key) override;
   void OnNothingFound(const char* dir, int result) override;
+  // Recorded as "OnStrayDots C:\A", among the other hooks.
+  void OnStrayDots(const char* dir) override;
 
  private:
   void Record(std::string line, const FindRecord* entry);

@@ -73,6 +73,34 @@ TEST_F(MemoryVolumeTest, SearchListsDotsFirstOnlyBelowRoot) {
   EXPECT_EQ(Search("Q:\\*.*"), std::vector<std::string>{});
 }
 
+// A stray "." or ".." is listed where it was placed, after what was there;
+// a path never reaches it or what it holds: "." and ".." are taken away by
+// the text first.
+TEST_F(MemoryVolumeTest, StrayDotsAreListedWherePlaced) {
+  Build("C:\\A\\F\nC:\\G\n");
+  int stray = volume().AddStrayDots("C:\\A", "..");
+  ASSERT_GE(stray, 0);
+  volume().AddChild(stray, "IN.TXT", kAttrArchive);
+  ASSERT_GE(volume().AddStrayDots("C:\\", "."), 0);
+  ASSERT_TRUE(volume().AddFile("C:\\A\\H"));
+  EXPECT_EQ(volume().AddStrayDots("C:\\G", ".."), -1);  // a file
+  EXPECT_EQ(volume().AddStrayDots("C:\\A", "..."), -1);
+  EXPECT_EQ(Search("C:\\*.*"), (std::vector<std::string>{"A", "G", "."}));
+  EXPECT_EQ(Search("C:\\A\\*.*"), (std::vector<std::string>{".", "..", "F", "..", "H"}));
+  EXPECT_FALSE(volume().Exists("C:\\A\\..\\IN.TXT"));
+  EXPECT_TRUE(volume().Exists("C:\\A\\..\\G"));
+}
+
+// As DOSBox's folder mounts list them; the root is still no directory to
+// remove.
+TEST_F(MemoryVolumeTest, RootsListDotsWhenTold) {
+  Build("C:\\A\\F\nC:\\G\n");
+  volume().ListDotsInRoots();
+  EXPECT_EQ(Search("C:\\*.*"), (std::vector<std::string>{".", "..", "A", "G"}));
+  EXPECT_EQ(Search("C:\\A\\*.*"), (std::vector<std::string>{".", "..", "F"}));
+  EXPECT_NE(RemoveDirectory("C:\\"), 0);
+}
+
 TEST_F(MemoryVolumeTest, SearchHonoursTheAttributeMask) {
   Build("C:\\D\\\nC:\\N -\nC:\\R R\nC:\\H H\nC:\\S S\nC:\\HS HS\n");
   EXPECT_EQ(Search("C:\\*.*", 0), (std::vector<std::string>{"N", "R"}));
