@@ -13,6 +13,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -118,9 +119,12 @@ def environment(settings):
 
 
 class RedirectedRun:
-    """zorv with its keys from a pipe, standard output on one
-    pseudo-terminal `columns` wide, in a file or a pipe (`stdout`), and
-    standard error on that terminal or in a file."""
+    """zorv with its keys from a pipe, standard output (`stdout`) on one
+    pseudo-terminal `columns` wide, on another one, in a file, /dev/null, a
+    pipe, a FIFO or a socket, and standard error on that terminal or in a
+    file."""
+
+    STDOUT_KINDS = ["terminal", "other terminal", "file", "null", "pipe", "fifo", "socket"]
 
     def __init__(self, args, cwd, settings, stdout, stderr_on_terminal, columns=80,
                  background=False):
@@ -130,9 +134,28 @@ class RedirectedRun:
         self.output = b""
         self.stdout_file = tempfile.TemporaryFile()
         self.stderr_file = tempfile.TemporaryFile()
-        self.stdout_pipe = None
+        # The end zorv's standard output is read from, where it is no file.
+        self.reader = None
         self.piped = b""
-        target = {"terminal": slave, "file": self.stdout_file, "pipe": subprocess.PIPE}[stdout]
+        given = [slave]  # descriptors zorv gets, closed here once it has them
+        target = {"terminal": slave, "file": self.stdout_file, "pipe": subprocess.PIPE,
+                  "null": subprocess.DEVNULL}.get(stdout)
+        if stdout == "other terminal":
+            self.reader, target = pty.openpty()
+            given.append(target)
+        elif stdout == "fifo":
+            folder = tempfile.mkdtemp(prefix="zorv-fifo-")
+            fifo = os.path.join(folder, "out")
+            os.mkfifo(fifo)
+            self.reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            target = os.open(fifo, os.O_WRONLY)
+            os.unlink(fifo)
+            os.rmdir(folder)
+            given.append(target)
+        elif stdout == "socket":
+            ours, theirs = socket.socketpair()
+            self.reader, target = ours.detach(), theirs.detach()
+            given.append(target)
         command, fds = [ZORV, *args], ()
         if background:
             report_read, report_write = os.pipe()
@@ -147,15 +170,20 @@ class RedirectedRun:
             os.close(report_write)
             with os.fdopen(report_read) as report:
                 self.pid = int(report.readline())
-        self.stdout_pipe = self.process.stdout
-        os.close(slave)
+        if self.process.stdout is not None:
+            self.reader = self.process.stdout.fileno()
+        for fd in given:
+            os.close(fd)
 
     def written(self):
         """What zorv wrote on standard output so far, when it is not the
         terminal."""
-        if self.stdout_pipe is not None:
-            while select.select([self.stdout_pipe], [], [], 0)[0]:
-                chunk = os.read(self.stdout_pipe.fileno(), 65536)
+        if self.reader is not None:
+            while select.select([self.reader], [], [], 0)[0]:
+                try:
+                    chunk = os.read(self.reader, 65536)
+                except OSError:  # the other terminal's last writer is gone
+                    break
                 if not chunk:
                     break
                 self.piped += chunk
@@ -213,8 +241,10 @@ class RedirectedRun:
             self.process.wait(DEADLINE)
         if not self.process.stdin.closed:
             self.process.stdin.close()
-        if self.stdout_pipe is not None:
-            self.stdout_pipe.close()
+        if self.process.stdout is not None:
+            self.process.stdout.close()
+        elif self.reader is not None:
+            os.close(self.reader)
         os.close(self.master)
         self.stdout_file.close()
         self.stderr_file.close()
@@ -329,9 +359,10 @@ class ProgressLineTest(unittest.TestCase):
     def test_no_line_where_it_cannot_be_erased_or_is_not_due(self):
         # Standard error a file (standard output the terminal), or a terminal
         # that cannot erase a line, or a delay that has not passed, or zorv a
-        # background job whose terminal's line is the shell's; and while
-        # zorv waits with its question in a pipe, whose reader may show it on
-        # the same screen, the line erased before the question stays away.
+        # background job whose terminal's line is the shell's, or standard
+        # output a pipe, a FIFO or a socket, whose reader may show the
+        # question on the same screen later than zorv writes it: no line at
+        # all, neither in the walk nor while zorv waits.
         cases = [
             ("standard error a file", SHOWN, "terminal", False),
             ("TERM unset", {**SHOWN, "TERM": None}, "file", True),
@@ -339,6 +370,8 @@ class ProgressLineTest(unittest.TestCase):
             ("TERM dumb", {**SHOWN, "TERM": "dumb"}, "file", True),
             ("long delay", {**SHOWN, "ZORV_PROGRESS_DELAY": "999999999"}, "file", True),
             ("question in a pipe", SHOWN, "pipe", True),
+            ("question in a FIFO", SHOWN, "fifo", True),
+            ("question in a socket", SHOWN, "socket", True),
             ("background job", SHOWN, "file", True),
         ]
         for name, settings, stdout, stderr_on_terminal in cases:
@@ -354,19 +387,40 @@ class ProgressLineTest(unittest.TestCase):
                         run.pump(0.1)
                 else:
                     run.wait_for_question()
-                if stdout == "pipe":
-                    self.assertIn(WORDS.encode(), run.output)  # it was drawn in C:\A
-                    self.assertEqual(Screen(run.output).text(), "")
+                    self.assertEqual(run.output, b"")
                 self.assertEqual(run.finish(b"y"), 0)
                 self.assertEqual(run.file_of(run.stderr_file), b"")
                 if stdout_on_terminal:
                     self.assertTrue(Screen(run.output).text().endswith(PROMPT_END + "y"),
                                     run.output)
                     self.assertNotIn(WORDS.encode(), run.output)
-                elif stdout == "pipe":
-                    self.assertEqual(Screen(run.output).text(), "")
                 else:
                     self.assertEqual(run.output, b"")
+                    self.assertTrue(run.written().endswith(PROMPT_END.encode() + b"y"),
+                                    run.written())
+                self.assertEqual(os.listdir(self.drive_c), [])
+
+    def test_the_line_is_drawn_unless_output_may_show_here_later(self):
+        # Standard output the same terminal, another one, a file or
+        # /dev/null: the line is drawn at the walk's first poll and erased
+        # at the end. A pipe, a FIFO or a socket: never drawn at all.
+        later = {"pipe", "fifo", "socket"}
+        for stdout in RedirectedRun.STDOUT_KINDS:
+            with self.subTest(stdout=stdout):
+                os.makedirs(os.path.join(self.drive_c, "A"))
+                for number in range(FILES):
+                    open(os.path.join(self.drive_c, "A", "f%02d" % number), "w").close()
+                run = self.redirected(["c:\\A"], SHOWN, stdout)
+                self.assertEqual(run.finish(b""), 0, run.output)
+                drawn = DRAWN.findall(run.output.decode())
+                if stdout in later:
+                    self.assertEqual(run.output, b"")
+                else:
+                    self.assertTrue(drawn, run.output)
+                    for line in drawn:
+                        self.assertRegex(line, r"^zorv: \d+ 件削除 C:\\A$")
+                    self.assertEqual(Screen(run.output).text(), "", run.output)
+                self.assertEqual(run.written(), b"")
                 self.assertEqual(os.listdir(self.drive_c), [])
 
     def test_the_line_fits_the_terminal(self):
