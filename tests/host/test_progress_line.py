@@ -651,7 +651,7 @@ class KeptScreenTest(unittest.TestCase):
                 if name == "> file":
                     self.assertTrue(drawn, screen.logged())
                     for line in drawn:
-                        self.assertRegex(line, r"^zorv: \d+ 件削除 C:/[AB]$")
+                        self.assertRegex(line, r"^zorv: [\d,]+ 件削除 C:/[AB]$")
                     self.assertEqual(final, "\n" + screen.END)
                 else:
                     self.assertEqual(drawn, [])
