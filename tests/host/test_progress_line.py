@@ -308,16 +308,20 @@ class KeptScreen:
         return "\n".join(line.rstrip() for line in shown.decode().split("\n")).rstrip("\n")
 
     def logged(self):
-        with open(self.log, "rb") as f:
-            return f.read()
+        """Every byte the terminal got so far."""
+        try:
+            with open(self.log, "rb") as f:
+                return f.read()
+        except FileNotFoundError:  # the log's own process has not begun
+            return b""
 
-    def wait_until(self, shown, why):
+    def wait_until(self, shown, why, after_end=False):
         """Waits until `shown()` is true; fails once the script has ended
-        without it."""
+        without it, or, `after_end`, at the deadline only."""
         end = time.monotonic() + DEADLINE
         while not shown():
             screen = self.screen()
-            if self.END in screen or time.monotonic() > end:
+            if (self.END in screen and not after_end) or time.monotonic() > end:
                 if shown():
                     return
                 raise AssertionError("never %s; screen:\n%s" % (why, screen))
@@ -329,7 +333,8 @@ class KeptScreen:
     def finish(self):
         """Waits for the script's end. Returns the final screen."""
         self.wait_until(lambda: self.END in self.screen(), "ended")
-        self.wait_until(lambda: self.END.encode() in self.logged(), "logged the end")
+        # The log may come after the screen.
+        self.wait_until(lambda: self.END.encode() in self.logged(), "logged the end", True)
         return self.screen()
 
     def close(self):
