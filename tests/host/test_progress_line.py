@@ -1,7 +1,11 @@
 """The status line on standard error: while a run goes on, a terminal there
 shows how many entries are gone and the directory being emptied, fitted to
 its width; it is erased before anything else is written, at the end and on
-an ending signal, so the screen is left as it would be without it.
+an ending signal, so the screen is left as it would be without it. It is
+never drawn while standard output is a pipe, a FIFO or a socket, whose
+reader may show zorv's words on that screen later than zorv writes them:
+KeptScreenTest runs zorv in tmux, a terminal that keeps its screen, and
+reads what is left on it at the end.
 
 Every run here has no delay (ZORV_PROGRESS_DELAY=0): the line is drawn at
 the walk's first poll in a directory, and again just before zorv waits for
@@ -11,8 +15,10 @@ import os
 import pty
 import re
 import select
+import shlex
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -24,7 +30,8 @@ import unicodedata
 import unittest
 
 import test_terminal
-from host_fixture import remove_tree, shift_jis_locale
+from host_fixture import DELETE_FAILED, remove_tree, shift_jis_locale
+from test_host_status import spare_id
 from test_terminal import PROMPT_END, TerminalRun
 
 ZORV = os.environ.get("ZORV_BINARY", "")
@@ -36,6 +43,8 @@ SHOWN = {"TERM": "xterm", "ZORV_PROGRESS_DELAY": "0"}
 # carriage return and ends by erasing the rest of the line.
 DRAWN = re.compile("\r(zorv: [^\r\n\x1b]*)\x1b\\[K")
 FILES = 30  # in C:\A, which goes whole before the question in the next directory
+MANY = 20000  # files in the directory a piped run empties after its question
+READ_ONLY_QUESTION = " は ReadOnly " + PROMPT_END
 
 
 # Makes the terminal on standard error its controlling terminal, as a
@@ -118,9 +127,12 @@ def environment(settings):
 
 
 class RedirectedRun:
-    """zorv with its keys from a pipe, standard output on one
-    pseudo-terminal `columns` wide, in a file or a pipe (`stdout`), and
-    standard error on that terminal or in a file."""
+    """zorv with its keys from a pipe, standard output (`stdout`) on one
+    pseudo-terminal `columns` wide, on another one, in a file, /dev/null, a
+    pipe, a FIFO or a socket, and standard error on that terminal or in a
+    file."""
+
+    STDOUT_KINDS = ["terminal", "other terminal", "file", "null", "pipe", "fifo", "socket"]
 
     def __init__(self, args, cwd, settings, stdout, stderr_on_terminal, columns=80,
                  background=False):
@@ -130,9 +142,28 @@ class RedirectedRun:
         self.output = b""
         self.stdout_file = tempfile.TemporaryFile()
         self.stderr_file = tempfile.TemporaryFile()
-        self.stdout_pipe = None
+        # The end zorv's standard output is read from, where it is no file.
+        self.reader = None
         self.piped = b""
-        target = {"terminal": slave, "file": self.stdout_file, "pipe": subprocess.PIPE}[stdout]
+        given = [slave]  # descriptors zorv gets, closed here once it has them
+        target = {"terminal": slave, "file": self.stdout_file, "pipe": subprocess.PIPE,
+                  "null": subprocess.DEVNULL}.get(stdout)
+        if stdout == "other terminal":
+            self.reader, target = pty.openpty()
+            given.append(target)
+        elif stdout == "fifo":
+            folder = tempfile.mkdtemp(prefix="zorv-fifo-")
+            fifo = os.path.join(folder, "out")
+            os.mkfifo(fifo)
+            self.reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            target = os.open(fifo, os.O_WRONLY)
+            os.unlink(fifo)
+            os.rmdir(folder)
+            given.append(target)
+        elif stdout == "socket":
+            ours, theirs = socket.socketpair()
+            self.reader, target = ours.detach(), theirs.detach()
+            given.append(target)
         command, fds = [ZORV, *args], ()
         if background:
             report_read, report_write = os.pipe()
@@ -147,15 +178,20 @@ class RedirectedRun:
             os.close(report_write)
             with os.fdopen(report_read) as report:
                 self.pid = int(report.readline())
-        self.stdout_pipe = self.process.stdout
-        os.close(slave)
+        if self.process.stdout is not None:
+            self.reader = self.process.stdout.fileno()
+        for fd in given:
+            os.close(fd)
 
     def written(self):
         """What zorv wrote on standard output so far, when it is not the
         terminal."""
-        if self.stdout_pipe is not None:
-            while select.select([self.stdout_pipe], [], [], 0)[0]:
-                chunk = os.read(self.stdout_pipe.fileno(), 65536)
+        if self.reader is not None:
+            while select.select([self.reader], [], [], 0)[0]:
+                try:
+                    chunk = os.read(self.reader, 65536)
+                except OSError:  # the other terminal's last writer is gone
+                    break
                 if not chunk:
                     break
                 self.piped += chunk
@@ -213,11 +249,107 @@ class RedirectedRun:
             self.process.wait(DEADLINE)
         if not self.process.stdin.closed:
             self.process.stdin.close()
-        if self.stdout_pipe is not None:
-            self.stdout_pipe.close()
+        if self.process.stdout is not None:
+            self.process.stdout.close()
+        elif self.reader is not None:
+            os.close(self.reader)
         os.close(self.master)
         self.stdout_file.close()
         self.stderr_file.close()
+
+
+class KeptScreen:
+    """A shell script run in a detached tmux session `columns` by `rows`
+    with 10,000 lines of history: a terminal that keeps what it is shown,
+    as a person's does, and logs every byte it gets. The script starts once
+    the log is on, and ends by showing END, after which everything before
+    it is on the screen and in the log. The script runs in `cwd`, and
+    "$kept" names self.folder, where it keeps its own files."""
+
+    END = "zorv-test: the script ended"
+
+    def __init__(self, script, cwd, columns=200, rows=50):
+        self.folder = tempfile.mkdtemp(prefix="zorv-tmux-")
+        self.socket = os.path.join(self.folder, "socket")
+        self.log = os.path.join(self.folder, "pane.log")
+        config = os.path.join(self.folder, "tmux.conf")
+        with open(config, "w") as f:
+            f.write("set-option -g history-limit 10000\n")
+        # The pane's environment is the first client's: the tests' own,
+        # in a UTF-8 locale that tmux reads the screen in too.
+        self.env = {k: v for k, v in test_terminal.zorv_env().items() if k != "TMUX"}
+        tmux = " ".join(shlex.quote(word) for word in [shutil.which("tmux"), "-S", self.socket])
+        wrapped = "\n".join(["kept=" + shlex.quote(self.folder), tmux + " wait-for start", script,
+                             "printf '\\n%s\\n' " + shlex.quote(self.END),
+                             "exec " + tmux + " wait-for never"])
+        try:
+            self.tmux("-f", config, "new-session", "-d", "-s", "zorv", "-x", str(columns),
+                      "-y", str(rows), "-c", cwd, "sh", "-c", wrapped)
+            self.tmux("pipe-pane", "-t", "zorv", "cat > " + shlex.quote(self.log))
+            self.tmux("wait-for", "-S", "start")
+        except BaseException:
+            self.close()
+            raise
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def tmux(self, *args):
+        done = subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True,
+                              env=self.env, timeout=DEADLINE)
+        if done.returncode != 0:
+            raise AssertionError("tmux %s: %s" % (" ".join(args), done.stderr.decode()))
+        return done.stdout
+
+    def screen(self):
+        """What the terminal shows, its history first, each line as long as
+        its text, one line for each that wrapped."""
+        shown = self.tmux("capture-pane", "-p", "-J", "-S", "-", "-E", "-", "-t", "zorv")
+        return "\n".join(line.rstrip() for line in shown.decode().split("\n")).rstrip("\n")
+
+    def logged(self):
+        """Every byte the terminal got so far."""
+        try:
+            with open(self.log, "rb") as f:
+                return f.read()
+        except FileNotFoundError:  # the log's own process has not begun
+            return b""
+
+    def wait_until(self, shown, why, after_end=False):
+        """Waits until `shown()` is true; fails once the script has ended
+        without it, or, `after_end`, at the deadline only."""
+        end = time.monotonic() + DEADLINE
+        while not shown():
+            screen = self.screen()
+            if (self.END in screen and not after_end) or time.monotonic() > end:
+                if shown():
+                    return
+                raise AssertionError("never %s; screen:\n%s" % (why, screen))
+            time.sleep(0.05)
+
+    def type(self, keys):
+        self.tmux("send-keys", "-t", "zorv", "-l", keys)
+
+    def finish(self):
+        """Waits for the script's end. Returns the final screen."""
+        self.wait_until(lambda: self.END in self.screen(), "ended")
+        # The log may come after the screen.
+        self.wait_until(lambda: self.END.encode() in self.logged(), "logged the end", True)
+        return self.screen()
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True,
+                       env=self.env, timeout=DEADLINE)
+        shutil.rmtree(self.folder)
+
+
+def zorv_command(args, settings=SHOWN, user=None):
+    """The shell's words for zorv run with `args` and `settings` added to
+    the environment, as `user` (a uid) when given."""
+    words = ["env", *("%s=%s" % item for item in settings.items()), ZORV, *args]
+    if user is not None:
+        words = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups", *words]
+    return " ".join(shlex.quote(word) for word in words)
 
 
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
@@ -329,9 +461,10 @@ class ProgressLineTest(unittest.TestCase):
     def test_no_line_where_it_cannot_be_erased_or_is_not_due(self):
         # Standard error a file (standard output the terminal), or a terminal
         # that cannot erase a line, or a delay that has not passed, or zorv a
-        # background job whose terminal's line is the shell's; and while
-        # zorv waits with its question in a pipe, whose reader may show it on
-        # the same screen, the line erased before the question stays away.
+        # background job whose terminal's line is the shell's, or standard
+        # output a pipe, a FIFO or a socket, whose reader may show the
+        # question on the same screen later than zorv writes it: no line at
+        # all, neither in the walk nor while zorv waits.
         cases = [
             ("standard error a file", SHOWN, "terminal", False),
             ("TERM unset", {**SHOWN, "TERM": None}, "file", True),
@@ -339,6 +472,8 @@ class ProgressLineTest(unittest.TestCase):
             ("TERM dumb", {**SHOWN, "TERM": "dumb"}, "file", True),
             ("long delay", {**SHOWN, "ZORV_PROGRESS_DELAY": "999999999"}, "file", True),
             ("question in a pipe", SHOWN, "pipe", True),
+            ("question in a FIFO", SHOWN, "fifo", True),
+            ("question in a socket", SHOWN, "socket", True),
             ("background job", SHOWN, "file", True),
         ]
         for name, settings, stdout, stderr_on_terminal in cases:
@@ -354,19 +489,40 @@ class ProgressLineTest(unittest.TestCase):
                         run.pump(0.1)
                 else:
                     run.wait_for_question()
-                if stdout == "pipe":
-                    self.assertIn(WORDS.encode(), run.output)  # it was drawn in C:\A
-                    self.assertEqual(Screen(run.output).text(), "")
+                    self.assertEqual(run.output, b"")
                 self.assertEqual(run.finish(b"y"), 0)
                 self.assertEqual(run.file_of(run.stderr_file), b"")
                 if stdout_on_terminal:
                     self.assertTrue(Screen(run.output).text().endswith(PROMPT_END + "y"),
                                     run.output)
                     self.assertNotIn(WORDS.encode(), run.output)
-                elif stdout == "pipe":
-                    self.assertEqual(Screen(run.output).text(), "")
                 else:
                     self.assertEqual(run.output, b"")
+                    self.assertTrue(run.written().endswith(PROMPT_END.encode() + b"y"),
+                                    run.written())
+                self.assertEqual(os.listdir(self.drive_c), [])
+
+    def test_the_line_is_drawn_unless_output_may_show_here_later(self):
+        # Standard output the same terminal, another one, a file or
+        # /dev/null: the line is drawn at the walk's first poll and erased
+        # at the end. A pipe, a FIFO or a socket: never drawn at all.
+        later = {"pipe", "fifo", "socket"}
+        for stdout in RedirectedRun.STDOUT_KINDS:
+            with self.subTest(stdout=stdout):
+                os.makedirs(os.path.join(self.drive_c, "A"))
+                for number in range(FILES):
+                    open(os.path.join(self.drive_c, "A", "f%02d" % number), "w").close()
+                run = self.redirected(["c:\\A"], SHOWN, stdout)
+                self.assertEqual(run.finish(b""), 0, run.output)
+                drawn = DRAWN.findall(run.output.decode())
+                if stdout in later:
+                    self.assertEqual(run.output, b"")
+                else:
+                    self.assertTrue(drawn, run.output)
+                    for line in drawn:
+                        self.assertRegex(line, r"^zorv: \d+ 件削除 C:\\A$")
+                    self.assertEqual(Screen(run.output).text(), "", run.output)
+                self.assertEqual(run.written(), b"")
                 self.assertEqual(os.listdir(self.drive_c), [])
 
     def test_the_line_fits_the_terminal(self):
@@ -432,6 +588,139 @@ class ProgressLineTest(unittest.TestCase):
                 self.assertEqual(Screen(run.output, "cp932", columns).text(), "", run.output)
                 os.chmod(target, 0o644)
                 shutil.rmtree(os.path.join(os.fsencode(self.drive_c), names.split("/")[0].encode("cp932")))
+
+
+@unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
+class KeptScreenTest(unittest.TestCase):
+    """zorv's standard output reaches the screen its standard error is
+    through a pipe, whose reader (cat, tee) shows it when it can; whatever
+    the pane was shown stays on the final screen."""
+
+    def setUp(self):
+        if shutil.which("tmux") is None:
+            self.fail("tmux is missing: install the Debian package tmux (tools/install-deps)")
+
+    def new_drive(self):
+        """A fresh drive C: for one case, gone at the end."""
+        drive_c = tempfile.mkdtemp(prefix="zorv-screen-")
+        self.addCleanup(remove_tree, drive_c)
+        return drive_c
+
+    def kept_screen(self, script, drive_c):
+        screen = KeptScreen(script, drive_c)
+        self.addCleanup(screen.close)
+        return screen
+
+    def fill(self, folder, names):
+        os.makedirs(folder, exist_ok=True)
+        for name in names:
+            open(os.path.join(folder, name), "w").close()
+
+    def status(self, screen):
+        with open(screen.path("status")) as f:
+            return int(f.read())
+
+    def test_a_question_stays_on_the_screen_its_pipe_leads_to(self):
+        # C:\A's read-only file is asked about, and C:\B's many files go
+        # after the answer. (what standard output is, the script): through
+        # a pipe the question shows here, later than zorv writes it, and the
+        # line is never drawn; in a file it does not, and the line shows
+        # while zorv waits and is gone at the end.
+        cases = [("| cat", '{ %s; echo $? > "$kept/status"; } | cat'),
+                 ("| tee", '{ %s; echo $? > "$kept/status"; } | tee "$kept/out"'),
+                 ("> file", '%s > "$kept/out"; echo $? > "$kept/status"')]
+        for name, script in cases:
+            with self.subTest(stdout=name):
+                drive_c = self.new_drive()
+                self.fill(os.path.join(drive_c, "a"), ["ro"])
+                os.chmod(os.path.join(drive_c, "a", "ro"), 0o444)
+                self.fill(os.path.join(drive_c, "b"), ("f%05d" % n for n in range(MANY)))
+                screen = self.kept_screen(script % zorv_command(["c:/a", "c:/b"]), drive_c)
+                question = "C:/A\\ro" + READ_ONLY_QUESTION
+                if name == "> file":
+                    def asked():
+                        if not os.path.exists(screen.path("out")):
+                            return False
+                        with open(screen.path("out"), "rb") as f:
+                            return question.encode() in f.read()
+                    screen.wait_until(asked, "asked in the file")
+                    screen.wait_until(lambda: "zorv: 0 件削除 C:/A" in screen.screen(),
+                                      "drawn the line while zorv waits")
+                else:
+                    screen.wait_until(lambda: question in screen.screen(), "asked")
+                screen.type("y")
+                final = screen.finish()
+                self.assertEqual(self.status(screen), 0, final)
+                self.assertEqual(os.listdir(drive_c), [])
+                drawn = DRAWN.findall(screen.logged().decode(errors="replace"))
+                if name == "> file":
+                    self.assertTrue(drawn, screen.logged())
+                    for line in drawn:
+                        self.assertRegex(line, r"^zorv: [\d,]+ 件削除 C:/[AB]$")
+                    self.assertEqual(final, "\n" + screen.END)
+                else:
+                    self.assertEqual(drawn, [])
+                    self.assertEqual(screen.logged().count(WORDS.encode()), 0)
+                    self.assertEqual(final.split("\n"), ["", question + "y", screen.END])
+                if name != "| cat":
+                    with open(screen.path("out"), "rb") as f:
+                        self.assertEqual(f.read().decode(), "\n\a" + question + "y")
+
+    def test_every_failure_stays_on_the_screen_its_pipe_leads_to(self):
+        # Files among many that stay, each said on standard output, which
+        # goes through cat, and on standard error, which the terminal gets
+        # at once: the two come in any interleaving, but nothing of either
+        # is wiped. (who runs zorv, where the files that stay are, why)
+        uid = spare_id()
+        cases = [(None, "", "Operation not permitted"),
+                 (uid, "held", "Permission denied")]
+        for user, held_in, reason in cases:
+            with self.subTest(reason=reason):
+                drive_c = self.new_drive()
+                b = os.path.join(drive_c, "b")
+                held_dir = os.path.join(b, held_in)
+                if user is None:
+                    names = ["f%05d" % n for n in range(MANY)]
+                    held = names[::MANY // 400]
+                    self.fill(b, names)
+                    done = subprocess.run(["chattr", "+i", *(os.path.join(b, n) for n in held)],
+                                          capture_output=True)
+                    if done.returncode != 0:
+                        self.skipTest("chattr +i is not supported here: "
+                                      + done.stderr.decode(errors="replace").strip())
+                else:
+                    held = ["f%03d" % n for n in range(400)]
+                    self.fill(b, ("f%05d" % n for n in range(MANY - 400)))
+                    self.fill(held_dir, held)
+                    for parent, _, files in os.walk(drive_c):
+                        for entry in [parent, *(os.path.join(parent, f) for f in files)]:
+                            os.lchown(entry, user, user)
+                    os.chmod(held_dir, 0o555)
+                # The walk takes the names in the order the system lists them.
+                order = [n for n in os.listdir(held_dir) if n in set(held)]
+                screen = self.kept_screen('{ %s; echo $? > "$kept/status"; } | cat'
+                                          % zorv_command(["/m", "/r", "c:/b"], user=user), drive_c)
+                final = screen.finish()
+                self.assertEqual(self.status(screen), 1, final)
+                self.assertEqual(DRAWN.findall(screen.logged().decode(errors="replace")), [])
+                self.assertEqual(screen.logged().count(WORDS.encode()), 0)
+                shown = "C:/B\\" + (held_in + "\\" if held_in else "")
+                # Standard error's lines are written whole, each in one go.
+                reports = re.compile(r"zorv: %s(f\d+): ファイルを削除できません: %s\n"
+                                     % (re.escape(shown), reason))
+                self.assertEqual(reports.findall(final + "\n"), order, final)
+                # What is left is standard output's lines, each whole but for
+                # a character that a line of standard error split (the
+                # terminal drops its bytes).
+                rest = [row for row in reports.sub("", final + "\n").split("\n") if row]
+                failure = re.compile(r"%s(f\d+) " % re.escape(shown))
+                said = []
+                for row in rest:
+                    named = failure.match(row)
+                    left = iter(shown + named.group(1) + DELETE_FAILED) if named else iter("")
+                    said.append(named.group(1) if all(c in left for c in row) else row)
+                self.assertEqual(said, order + [screen.END], final)
+                self.assertEqual(sorted(os.listdir(held_dir)), sorted(held))
 
 
 if __name__ == "__main__":

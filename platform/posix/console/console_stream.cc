@@ -93,8 +93,9 @@ static void FlushStream(OutputStream* out) {
   out->length = 0;
   if (length == 0 || out->failed) return;
   int isStdout = out == &streams[0];
-  // The status line goes before anything else zorv writes, wherever it
-  // goes: standard output may reach the same screen through a pipe.
+  // The status line goes before anything else zorv writes, on either
+  // stream: a question in a file leaves it shown, and the answer's echo
+  // and every later message find it gone.
   ProgressErase();
   int error = ConsoleWriteAll(out->fd, out->buffer, length);
   if (error == 0) {

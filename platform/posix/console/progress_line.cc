@@ -50,9 +50,6 @@ static size_t directoryCapacity = 0;
 static int haveDirectory = 0;
 // Where the directory is read at each draw instead, or null.
 static const char* (*keptDirectory)() = nullptr;
-// Standard output is a pipe or a socket, whose reader (tee, a pager) may
-// show a question on this very screen.
-static int outputMayShowHere = 0;
 static LineText line = {nullptr, 0, 0};
 
 long ProgressDelayMs(const char* setting) {
@@ -70,20 +67,30 @@ static long MsBetween(const struct timespec& from, const struct timespec& to) {
   return (to.tv_sec - from.tv_sec) * 1000 + (to.tv_nsec - from.tv_nsec) / 1000000;
 }
 
+// Returns nonzero when standard output is a pipe, a FIFO or a socket (ksh93
+// builds pipelines of sockets): its reader (cat, tee, a pager) may put what
+// zorv wrote on this terminal at any later time, past the erase before the
+// write, on the line that the status line is then drawn over and erased
+// with. A descriptor fstat cannot tell about counts as one.
+static int OutputMayArriveLater() {
+  struct stat out;
+  return fstat(kStdout, &out) != 0 || S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode);
+}
+
 // Returns nonzero when the line is to be shown in this run; decides it on
-// the first call: standard error must be a terminal that can erase a line.
+// the first call, for the whole run (the descriptors stay what they are):
+// standard error must be a terminal that can erase a line, and standard
+// output must reach no screen late.
 static int Decide() {
   if (state != kUndecided) return state == kOn;
   state = kOff;
   const char* term = getenv("TERM");
   if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) return 0;
-  if (!isatty(kStderr)) return 0;
+  if (!isatty(kStderr) || OutputMayArriveLater()) return 0;
   if (clock_gettime(CLOCK_MONOTONIC, &started) != 0) return 0;
   delayMs = ProgressDelayMs(getenv("ZORV_PROGRESS_DELAY"));
   due = delayMs == 0;
   drawAtNextTick = due;
-  struct stat out;
-  outputMayShowHere = fstat(kStdout, &out) != 0 || S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode);
   state = kOn;
   TerminalWatchSignals();
   return 1;
@@ -178,7 +185,7 @@ void ProgressBeforeWait() {
   // The question went to a file or elsewhere off this screen: while zorv
   // waits, the line shows where it stopped. On this terminal the question
   // ends mid-line, and Draw leaves it alone.
-  if (state != kOn || !haveDirectory || outputMayShowHere) return;
+  if (state != kOn || !haveDirectory) return;
   if (!due) {
     struct timespec now;
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0 || MsBetween(started, now) < delayMs) return;

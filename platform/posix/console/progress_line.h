@@ -1,6 +1,8 @@
 // The status line: while a run goes on past a delay, one line on standard
 // error, a terminal zorv is no background job of, shows how many entries
-// are gone and which directory is being emptied. It is erased before anything else zorv writes, at exit and
+// are gone and which directory is being emptied; never while standard
+// output is a pipe, a FIFO or a socket, whose reader may show it on the
+// same screen. It is erased before anything else zorv writes, at exit and
 // on every ending signal, so nothing else on screen changes.
 #ifndef ZORV_PLATFORM_POSIX_CONSOLE_PROGRESS_LINE_H_
 #define ZORV_PLATFORM_POSIX_CONSOLE_PROGRESS_LINE_H_
@@ -20,8 +22,7 @@ long ProgressDelayMs(const char* setting);
 void ProgressTick();
 
 // Called before zorv waits for a key, its question written: the line, when
-// due, shows the state zorv waits in, unless standard output is a pipe or
-// a socket (its reader may show the question here).
+// due, shows the state zorv waits in.
 void ProgressBeforeWait();
 
 // Erases the line if it is shown.
