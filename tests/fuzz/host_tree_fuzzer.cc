@@ -321,6 +321,18 @@ bool BuildTree(const std::string& root, const std::string& lines) {
   return true;
 }
 
+// Returns how `child` ended. libFuzzer's timeout alarm interrupts the wait
+// when it rings, every half timeout: whether it rang during an input's run
+// is a matter of time, so the retry is no coverage (it made a run that rang
+// see one edge more and take another course from there).
+__attribute__((noinline, no_sanitize("coverage"))) int WaitFor(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) abort();
+  }
+  return status;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
@@ -363,11 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     execl(runner.c_str(), runner.c_str(), inputPath.c_str(), root.c_str(), nullptr);
     _exit(127);
   }
-  // libFuzzer's timeout alarm may interrupt the wait.
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) abort();
-  }
+  int status = WaitFor(child);
   // The runner says on standard error what it found; this input is then
   // the fuzzer's crash.
   if (WIFSIGNALED(status)) abort();
