@@ -1,8 +1,11 @@
 // Runs the real Linux layer on real temporary trees built from the fuzzer's
-// bytes, each input in a child process of its own, and checks two things: every unlink lands at or
-// below a directory one of the typed names resolves to, by the rule the
-// names follow (case ignored for ASCII letters only, a twin or a link names
-// nothing), and a run that ends with status 0 left nothing unchosen there.
+// bytes, each input in a child process of its own, and checks three things:
+// every unlink lands at or below a directory one of the typed names
+// resolves to, by the rule the names follow (case ignored for ASCII letters
+// only, a twin or a link names nothing); a run that ends with status 0 left
+// nothing unchosen there, by the options wherever they were typed; and a
+// command line the host refuses for its option words unlinks nothing and
+// ends with status 1.
 //
 // Input: a flags byte (bit 0 /m, bit 1 /s, bit 2 /r, bits 3-4 the locale:
 // C.UTF-8, C, ja_JP.SJIS when the machine has it; bits 5-6 the limit on
@@ -10,7 +13,8 @@
 // fields: the tree, one entry per line ("F<path>" a file, "R<path>" a
 // read-only file, "D<path>" a directory, "L<path>" a link to the folder
 // outside the drive; paths below C:, "/" between names), then up to four
-// arguments as typed.
+// arguments as typed, options among them; zorv gets the flags byte's
+// options first, then every typed argument but the empty ones.
 //
 // The same file builds two programs. The fuzz target builds each tree and
 // runs the runner (ZORV_HOST_TREE_RUNNER) on it, a fresh process, so every
@@ -40,6 +44,47 @@
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
+
+// The command line the runner gives zorv: the flags byte's options, then
+// every typed argument but the empty ones.
+std::vector<std::string> CommandLine(const fuzz::FuzzInput& input) {
+  std::vector<std::string> args{"zorv"};
+  if (input.flags & 1) args.push_back("/m");
+  if (input.flags & 2) args.push_back("/s");
+  if (input.flags & 4) args.push_back("/r");
+  for (size_t i = 1; i < input.fields.size(); ++i) {
+    if (!input.fields[i].empty()) args.push_back(input.fields[i]);
+  }
+  return args;
+}
+
+struct Options {
+  bool keepDirs = false;  // /s
+  bool keepTop = false;   // /r
+  bool refused = false;   // the usage screen and status 1, nothing deleted
+};
+
+// Reads the options of `args` as the host does, from the flags byte or
+// typed, wherever they stand: every word that begins with "/" is an
+// option, and only "/" and one of m, s, r in either case is one zorv
+// knows; any other ("/", "/x", a path such as /mnt or /r/t) refuses the
+// whole command line. Written anew, as the resolver below is.
+Options ReadOptions(const std::vector<std::string>& args) {
+  Options options;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word[0] != '/') continue;
+    char letter = word.size() == 2 ? word[1] : '\0';
+    if (letter == 's' || letter == 'S') {
+      options.keepDirs = true;
+    } else if (letter == 'r' || letter == 'R') {
+      options.keepTop = true;
+    } else if (letter != 'm' && letter != 'M') {
+      options.refused = true;
+    }
+  }
+  return options;
+}
 
 #ifdef ZORV_HOST_TREE_RUNNER
 
@@ -188,18 +233,14 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
     unsetenv((std::string("ZORV_DRIVE_") + letter).c_str());
   }
   if (chdir((root + "/c").c_str()) != 0) return 0;
-  std::vector<std::string> args{"zorv"};
-  if (input.flags & 1) args.push_back("/m");
-  if (input.flags & 2) args.push_back("/s");
-  if (input.flags & 4) args.push_back("/r");
-  std::vector<std::string> typed(input.fields.begin() + 1, input.fields.end());
-  for (const std::string& arg : typed) {
-    if (!arg.empty()) args.push_back(arg);
-  }
-  // The directories the typed names may name, tokens split as zorv splits
-  // its list; C: is the only drive.
-  for (const std::string& arg : typed) {
-    for (const std::string& token : fuzz::ListTokens(arg)) {
+  std::vector<std::string> args = CommandLine(input);
+  Options options = ReadOptions(args);
+  // The directories the other words may name, tokens split as zorv splits
+  // its list; C: is the only drive. A refused command line names none, so
+  // that any unlink at all is a violation.
+  for (size_t i = 1; i < args.size() && !options.refused; ++i) {
+    if (args[i][0] == '/') continue;
+    for (const std::string& token : fuzz::ListTokens(args[i])) {
       if (token.size() < 2 || token[1] != ':' || (token[0] | 0x20) != 'c') continue;
       std::string dir = Resolve(root + "/c", token);
       if (!dir.empty()) allowed.push_back(dir);
@@ -223,6 +264,10 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
     setrlimit(RLIMIT_NOFILE, &tight);
   }
   int status = ZorvMain(static_cast<int>(args.size()), argv.data());
+  if (options.refused) {
+    dprintf(diagnostics, "zorv ran a command line it should refuse, status %d\n", status);
+    abort();
+  }
   // The run is over: what it left open (its drives) is of no more use, and
   // the check below needs a descriptor or two under the same limit.
   for (int fd = 3; fd < 1024; ++fd) {
@@ -230,8 +275,7 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
   }
   if (status != 0) return 0;
   for (const std::string& dir : allowed) {
-    std::string left =
-        Unchosen(dir, input.flags & 2, (input.flags & 4) || dir == root + "/c", true);
+    std::string left = Unchosen(dir, options.keepDirs, options.keepTop || dir == root + "/c", true);
     if (!left.empty()) {
       dprintf(diagnostics, "status 0, yet %s stays unchosen\n", left.c_str());
       abort();
@@ -321,6 +365,18 @@ bool BuildTree(const std::string& root, const std::string& lines) {
   return true;
 }
 
+// Returns how `child` ended. libFuzzer's timeout alarm interrupts the wait
+// when it rings, every half timeout: whether it rang during an input's run
+// is a matter of time, so the retry is no coverage (it made a run that rang
+// see one edge more and take another course from there).
+__attribute__((noinline, no_sanitize("coverage"))) int WaitFor(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) abort();
+  }
+  return status;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
@@ -363,16 +419,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     execl(runner.c_str(), runner.c_str(), inputPath.c_str(), root.c_str(), nullptr);
     _exit(127);
   }
-  // libFuzzer's timeout alarm may interrupt the wait.
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) abort();
-  }
+  int status = WaitFor(child);
   // The runner says on standard error what it found; this input is then
   // the fuzzer's crash.
   if (WIFSIGNALED(status)) abort();
   if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
     fprintf(stderr, "cannot run %s\n", runner.c_str());
+    abort();
+  }
+  // The runner's status is zorv's when zorv ended it, as a refusal does.
+  if (ReadOptions(CommandLine(input)).refused && WEXITSTATUS(status) != 1) {
+    fprintf(stderr, "a refused command line ended with status %d\n", WEXITSTATUS(status));
     abort();
   }
   struct stat st;
