@@ -41,7 +41,8 @@ struct Collection {
   unsigned endedMarks;
 };
 
-void TreeDeleter::DeletionFailedAt(void* context, const char* path, unsigned long tag, int reason) {
+void TreeDeleter::DeletionFailedAt(void* context, const char* path, const FindRecord* found,
+                                   unsigned long tag, int reason) {
   Collection* collection = static_cast<Collection*>(context);
   TreeDeleter* self = collection->deleter;
   int holder = static_cast<int>(tag >> 8);
@@ -53,7 +54,7 @@ void TreeDeleter::DeletionFailedAt(void* context, const char* path, unsigned lon
   } else {
     collection->endedMarks |= kReported;
   }
-  SetAttributes(path, static_cast<unsigned>(tag & 0xFF));
+  SetAttributes(path, found, static_cast<unsigned>(tag & 0xFF));
 }
 
 unsigned TreeDeleter::CollectDeletions() {
@@ -107,7 +108,7 @@ void TreeDeleter::Run() {
   // or on a host by another process: gone, not a failure.
   for (int i = 0; i < dirCount; ++i) {
     unsigned attr = 0;
-    if (!IsRootListed(i) && GetAttributes(dirs[i], &attr) == 0 && (attr & kAttrDirectory))
+    if (!IsRootListed(i) && GetAttributes(dirs[i], nullptr, &attr) == 0 && (attr & kAttrDirectory))
       listed[i] |= kListedExisted;
   }
   for (int i = 0; i < dirCount; ++i) {
@@ -124,7 +125,7 @@ void TreeDeleter::Run() {
 // Returns 1 when nothing at all is found at `path`.
 static int NamesNothing(const char* path) {
   unsigned attr;
-  int result = GetAttributes(path, &attr);
+  int result = GetAttributes(path, nullptr, &attr);
   return result == kFileNotFound || result == kPathNotFound;
 }
 
@@ -157,7 +158,7 @@ int TreeDeleter::FinishListed(int index, unsigned bits) {
     return 1;
   }
   unsigned attr = 0;
-  int result = GetAttributes(dir, &attr);
+  int result = GetAttributes(dir, nullptr, &attr);
   if (result != 0) {
     // Walked, and gone since: another process deleted it, nothing stays.
     int walked = (bits & kSearchOutcome) == 0;
@@ -165,15 +166,15 @@ int TreeDeleter::FinishListed(int index, unsigned bits) {
     ListedStays(dir, bits, LastFailure());
     return 0;
   }
-  if ((attr & kAttrProtected) && SetAttributes(dir, 0) != 0) {
+  if ((attr & kAttrProtected) && SetAttributes(dir, nullptr, 0) != 0) {
     ReportFailureFor(dir, kAttributeChangeFailed, kStayAttributesKept, LastFailure());
     return 0;
   }
-  if (RemoveDirectory(dir) != 0) {
+  if (RemoveDirectory(dir, nullptr) != 0) {
     int reason = LastFailure();
     // Only the directory bit is dropped: DOS refuses it in a set, and a
     // listed name that is a file keeps its read-only bit.
-    SetAttributes(dir, attr & ~kAttrDirectory);
+    SetAttributes(dir, nullptr, attr & ~kAttrDirectory);
     ListedStays(dir, bits, reason);
     return 0;
   }
@@ -250,8 +251,8 @@ void TreeDeleter::OnFile(const char* path, FindRecord* entry) {
   // deletion is the one call, as RemoveEntry would make it.
   if (attr & kAttrProtected) {
     RemoveProtectedFile(path, entry);
-  } else if (DeleteFileSoon(path, DeletionTag(LevelCount() - 1, attr)) != 0) {
-    FileNotDeleted(path, attr, LastFailure());
+  } else if (DeleteFileSoon(path, entry, DeletionTag(LevelCount() - 1, attr)) != 0) {
+    FileNotDeleted(path, entry, LastFailure());
   }
 }
 
@@ -274,7 +275,7 @@ void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
       // failure; /s keeps what it was asked to keep, not what it could not
       // reach.
       unsigned attr = 0;
-      int result = GetAttributes(path, &attr);
+      int result = GetAttributes(path, entry, &attr);
       if (result == kFileNotFound || result == kPathNotFound) return;
       marks = (marks & ~kSearchOutcome) | kUnsearchable;
     }
@@ -348,7 +349,7 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
       return;
     }
   }
-  if ((attr & kAttrProtected) && SetAttributes(path, 0) != 0) {
+  if ((attr & kAttrProtected) && SetAttributes(path, entry, 0) != 0) {
     int reason = LastFailure();
     if (kDeletionsDeferred) CollectDeletions();
     ReportFailureFor(path, kAttributeChangeFailed, kStayAttributesKept, reason);
@@ -356,21 +357,21 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
     return;
   }
   if (isDirectory) {
-    if (RemoveDirectory(path) != 0) {
+    if (RemoveDirectory(path, entry) != 0) {
       int reason = LastFailure();
-      SetAttributes(path, attr & ~kAttrDirectory);
+      SetAttributes(path, entry, attr & ~kAttrDirectory);
       MarkLevel(holder, DirectoryStays(path, LevelMarks(holder + 1), 0, reason));
     }
     return;
   }
-  if (DeleteFileSoon(path, DeletionTag(holder, attr)) != 0)
-    FileNotDeleted(path, attr, LastFailure());
+  if (DeleteFileSoon(path, entry, DeletionTag(holder, attr)) != 0)
+    FileNotDeleted(path, entry, LastFailure());
 }
 
-void TreeDeleter::FileNotDeleted(const char* path, unsigned attr, int reason) {
+void TreeDeleter::FileNotDeleted(const char* path, const FindRecord* entry, int reason) {
   // The deletions handed on before it are reported before it.
   if (kDeletionsDeferred) CollectDeletions();
   ReportFailureFor(path, kDeleteFailed, kStayNotDeleted, reason);
   MarkLevel(LevelCount() - 1, kReported);
-  SetAttributes(path, attr);
+  SetAttributes(path, entry, entry->attribute);
 }

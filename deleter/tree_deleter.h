@@ -84,15 +84,18 @@ class TreeDeleter : public TreeWalker {
   // (during a walk, 0).
   unsigned CollectDeletions();
   // FinishDeletions' callback; `context` is a Collection.
-  static void DeletionFailedAt(void* context, const char* path, unsigned long tag, int reason);
+  static void DeletionFailedAt(void* context, const char* path, const FindRecord* found,
+                               unsigned long tag, int reason);
   // RemoveEntry for a file with a protected bit, out of line, so that
   // OnFile, which every file goes through, saves none of the registers the
   // question needs.
   __attribute__((noinline)) void RemoveProtectedFile(const char* path, FindRecord* entry);
-  // Accounts for file `path`, attribute byte `attr`, which the deepest open
-  // level holds, staying after its deletion failed for `reason`: reported,
-  // and its attributes put back.
-  void FileNotDeleted(const char* path, unsigned attr, int reason);
+  // Accounts for file `path`, which the deepest open level's search
+  // returned as `entry`, staying after its deletion failed for `reason`:
+  // reported, and its attribute byte put back. Out of line: the two ways to
+  // delete a file share it, and it is rare.
+  __attribute__((noinline)) void FileNotDeleted(const char* path, const FindRecord* entry,
+                                                int reason);
   // Adds `marks` to those of open level `index`.
   void MarkLevel(int index, unsigned marks);
   // Accounts for the deepest open level, directory `dir`, staying damaged

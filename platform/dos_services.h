@@ -51,6 +51,16 @@ const int kFileNotFound = 2;
 const int kPathNotFound = 3;
 const int kNoMoreFiles = 18;
 
+// The services about one entry take `found`: for an entry a live search
+// has just returned, the record of that search as FindFirst or FindNext
+// filled it (its reserved bytes say where the search stands, its name is
+// the entry's); null for a path the user typed (a listed directory, the
+// drive question). `path` names the same entry either way and is what
+// messages show. DOS acts on the path and ignores the record; the host
+// acts relative to the directory the search holds open and never resolves
+// the path again, so a directory moved or replaced under the walk is never
+// reached through its old name.
+
 // Starts a search for `spec` (a directory, a backslash and a pattern).
 // Returns 0 and fills `record` with the first match; kNoMoreFiles or
 // kFileNotFound when the directory was searched and nothing matches (a spec
@@ -58,7 +68,9 @@ const int kNoMoreFiles = 18;
 // does not exist; any other nonzero result when it could not be searched.
 // Subdirectories yield "." and ".." first. An entry whose name is empty is
 // one that no path can name on this platform: it is never to be touched.
-int FindFirst(const char* spec, unsigned attributes, FindRecord* record);
+// `found` is the record of the search that returned the directory (which
+// may be `record` itself), or null for a typed directory.
+int FindFirst(const char* spec, const FindRecord* found, unsigned attributes, FindRecord* record);
 
 // Returns 0 and refills `record` with the next match; nonzero at the end.
 // Deleting the entry last returned, or anything below it, is allowed.
@@ -69,22 +81,22 @@ int FindNext(FindRecord* record);
 // at all is there (its last name is missing, or a directory on its way);
 // any other code when something is there that cannot be looked at, or when
 // the name is no one entry's (a host's case twins).
-int GetAttributes(const char* path, unsigned* attr);
+int GetAttributes(const char* path, const FindRecord* found, unsigned* attr);
 
 // Returns 0 when the attributes were set. The directory and volume bits are
 // refused.
-int SetAttributes(const char* path, unsigned attr);
+int SetAttributes(const char* path, const FindRecord* found, unsigned attr);
 
 // Returns 0 when `path` was an empty directory and is gone; nonzero for a
 // missing path, a file, a non-empty directory, a root or a current directory.
 // A host, where other processes delete too, counts a path already gone as
 // removed.
-int RemoveDirectory(const char* path);
+int RemoveDirectory(const char* path, const FindRecord* found);
 
 // Returns 0 when the file is gone; nonzero when it is read-only, a
 // directory, missing or otherwise refused. A host counts a file already gone
 // as deleted.
-int DeleteFile(const char* path);
+int DeleteFile(const char* path, const FindRecord* found);
 
 // Nonzero where DeleteFileSoon may leave a deletion on its way (the host);
 // 0 where every deletion is made at once (DOS), so that the core's waits
@@ -95,23 +107,27 @@ int DeleteFile(const char* path);
 const int kDeletionsDeferred = ZORV_DEFERRED_DELETIONS;
 
 // Called by FinishDeletions for a deletion handed on that failed: the path
-// and tag DeleteFileSoon was given, and the platform's reason (as from
+// and tag DeleteFileSoon was given, a record that stands for the file as
+// `found` did (valid during the call), and the platform's reason (as from
 // LastFailure).
-typedef void (*DeletionFailed)(void* context, const char* path, unsigned long tag, int reason);
+typedef void (*DeletionFailed)(void* context, const char* path, const FindRecord* found,
+                               unsigned long tag, int reason);
 
 #if ZORV_DEFERRED_DELETIONS
 // Makes DeleteFile's checks on the file `path` and then deletes it, or
 // hands its deletion on to finish later. Returns 0 when the file is gone or
 // on its way; nonzero, as DeleteFile, for a failure found at once. A file
 // handed on stays in place until FinishDeletions, or less.
-int DeleteFileSoon(const char* path, unsigned long tag);
+int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag);
 
 // Waits for every deletion DeleteFileSoon handed on, then calls `failed`
 // with `context` for each one that failed, in the order they were handed
 // on, each once.
 void FinishDeletions(DeletionFailed failed, void* context);
 #else
-inline int DeleteFileSoon(const char* path, unsigned long) { return DeleteFile(path); }
+inline int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long) {
+  return DeleteFile(path, found);
+}
 inline void FinishDeletions(DeletionFailed, void*) {}
 #endif
 

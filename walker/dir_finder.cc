@@ -26,7 +26,10 @@ FindRecord* DirFinder::Next(WalkLevel* level, int depth, PathBuffer* path) {
       path->Append("\\", 1);
       path->Append(pattern, strlen(pattern));
     }
-    status = FindFirst(path->Text(), attributes, &record);
+    // A subdirectory's level opens right after its parent's fetch returned
+    // it: the record is still the parent's, and names the directory for
+    // the platform. A listed directory's is typed.
+    status = FindFirst(path->Text(), depth > 0 ? &record : nullptr, attributes, &record);
     endResult = static_cast<int16_t>(status);
     path->Truncate(dirLength);
   }

@@ -24,7 +24,10 @@ class DirFinder {
   // level's own copy of the search state is not updated: Keep stores it
   // before the walk goes deeper. The first search is for the path as it is
   // when it ends in a backslash (and so matches nothing), else for the
-  // path, a backslash and the pattern, built in `path` and cut off again.
+  // path, a backslash and the pattern, built in `path` and cut off again;
+  // below the listed directory, it is given the record of the parent's
+  // search that returned the level's directory, which Next or Entry
+  // returned last.
   FindRecord* Next(WalkLevel* level, int depth, PathBuffer* path);
 
   // Returns the next entry of the level whose entry Next or Again returned

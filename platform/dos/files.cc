@@ -1,11 +1,12 @@
 // Attributes, removal and the drive-root check, each one int 21h call on a
-// NUL-terminated path in the data segment.
+// NUL-terminated path in the data segment. The find record the services
+// are given is the host's: DOS names every entry by its path.
 #include <stdint.h>
 
 #include "platform/dos/dos_call.h"
 #include "platform/dos_services.h"
 
-__attribute__((noinline)) int GetAttributes(const char* path, unsigned* attr) {
+__attribute__((noinline)) int GetAttributes(const char* path, const FindRecord*, unsigned* attr) {
   uint16_t cx = 0;
   uint16_t error;
   // DOS's own code: 02h and 03h tell a name that leads nowhere, which the
@@ -15,14 +16,14 @@ __attribute__((noinline)) int GetAttributes(const char* path, unsigned* attr) {
   return 0;
 }
 
-int SetAttributes(const char* path, unsigned attr) {
+int SetAttributes(const char* path, const FindRecord*, unsigned attr) {
   uint16_t cx = static_cast<uint16_t>(attr);
   return CallDosCxDx(0x4301, &cx, path);
 }
 
-int RemoveDirectory(const char* path) { return CallDosAxDx(0x3A00, path); }
+int RemoveDirectory(const char* path, const FindRecord*) { return CallDosAxDx(0x3A00, path); }
 
-int DeleteFile(const char* path) { return CallDosAxDx(0x4100, path); }
+int DeleteFile(const char* path, const FindRecord*) { return CallDosAxDx(0x4100, path); }
 
 int IsDriveRoot(const char* path) {
   // Function 60h resolves ".", "..", forward slashes and the drive's

@@ -97,7 +97,8 @@ int AskDriveTellsClusters(unsigned index) {
 
 }  // namespace
 
-int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
+// The record that found the directory is the host's: DOS searches the path.
+int FindFirst(const char* spec, const FindRecord*, unsigned attributes, FindRecord* record) {
   // Left as it is where DOS does not write the cluster (DOSBox's folder
   // mounts), which SearchedDirectory then tells from a written one.
   record->reserved[kClusterOffset] = kClusterUnwritten & 0xFF;

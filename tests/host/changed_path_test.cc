@@ -60,7 +60,8 @@ class ChangedPathTest : public ::testing::Test {
     size_t dirLength = path.Length();
     path.Append("\\*.*", 4);
     records.emplace_back();
-    ASSERT_EQ(FindFirst(path.Text(), kSearchAttributes, &records.back()), 0) << path.Text();
+    ASSERT_EQ(FindFirst(path.Text(), nullptr, kSearchAttributes, &records.back()), 0)
+        << path.Text();
     path.Truncate(dirLength);
   }
 
@@ -111,10 +112,10 @@ TEST_F(ChangedPathTest, ADeletionFollowsTheMiddleOfThePathThatChanged) {
     path.AppendName("F", 1);
     // A look at the old path, which the change is then measured from.
     unsigned attr = 0;
-    ASSERT_EQ(GetAttributes(path.Text(), &attr), 0);
+    ASSERT_EQ(GetAttributes(path.Text(), nullptr, &attr), 0);
     path.Truncate(c.keep);
     path.Append(c.then, strlen(c.then));
-    EXPECT_EQ(DeleteFile(path.Text()), 0) << path.Text();
+    EXPECT_EQ(DeleteFile(path.Text(), nullptr), 0) << path.Text();
     EndSearches();
     for (const std::string& dir :
          {top + "/AB/CD", top + "/AX/CD", top + "/AB/CX", std::string("T5/AB/CD")}) {

@@ -1,5 +1,10 @@
 // platform/dos_services.h on the in-memory volume: each service resolves
-// its path as DOS would, refuses what DOS refuses and logs the call.
+// its path as DOS would, refuses what DOS refuses and logs the call. A
+// service given a search's record checks first that it is the record of
+// the entry the path names, or the process aborts saying so: the host acts
+// on the record alone, so a wrong one is a fault of the core.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -10,7 +15,6 @@
 #include "platform/dos_services.h"
 #include "tests/support/memory_volume.h"
 #include "tests/support/search_template.h"
-#include "tests/support/watched_path.h"
 
 using memvol::MemoryVolume;
 using memvol::Service;
@@ -125,6 +129,37 @@ size_t LastSeparator(const MemoryVolume& v, const std::string& spec) {
   return last;
 }
 
+// Returns the path of the entry that `found`'s search returned last, as
+// the walk joins it (the searched directory, a backslash, the name the
+// search gave), or "" when the record is no search's or stands at no entry.
+std::string PathOfFound(const MemoryVolume& v, const FindRecord* found) {
+  Position position = LoadPosition(found);
+  if (position.search >= v.searches.size() || position.next == 0) return "";
+  const MemoryVolume::Search& search = v.searches[position.search];
+  const MemoryVolume::Node& dir = v.nodes[search.dir];
+  uint32_t dots = dir.parent < 0 && !v.rootsListDots ? 0 : 2;
+  uint32_t at = position.next - 1;
+  if (at < dots || at - dots >= dir.slots.size() || dir.slots[at - dots] < 0) return "";
+  std::string name = v.nodes[dir.slots[at - dots]].name;
+  if (name.size() > static_cast<size_t>(kMaxNameLength)) name.resize(kMaxNameLength);
+  size_t separator = LastSeparator(v, search.spec);
+  std::string searched =
+      separator == std::string::npos ? search.spec.substr(0, 2) : search.spec.substr(0, separator);
+  return searched + "\\" + name;
+}
+
+// Aborts, saying why, unless `found` is null or the record of the entry
+// `path` names, byte for byte as the walk built it.
+void CheckFound(const MemoryVolume& v, Service service, const std::string& path,
+                const FindRecord* found) {
+  if (found == nullptr) return;
+  std::string entry = PathOfFound(v, found);
+  if (entry == path) return;
+  fprintf(stderr, "%s %s: given the record of \"%s\"\n", memvol::ServiceName(service), path.c_str(),
+          entry.c_str());
+  abort();
+}
+
 int StartSearch(MemoryVolume& v, const std::string& spec, unsigned attributes, FindRecord* record) {
   if (spec.size() < 2 || spec[1] != ':') return kPathNotFound;
   size_t separator = LastSeparator(v, spec);
@@ -225,9 +260,14 @@ int NextKey(MemoryVolume& v) {
 
 }  // namespace
 
-int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
-  memvol::LookAtWatchedPath(spec);
+int FindFirst(const char* spec, const FindRecord* found, unsigned attributes, FindRecord* record) {
   MemoryVolume& v = Volume();
+  if (found != nullptr) {
+    // The directory part of the spec is the entry the record names.
+    size_t separator = LastSeparator(v, spec);
+    CheckFound(v, Service::kFindFirst,
+               std::string(spec, separator != std::string::npos ? separator : 2), found);
+  }
   int fault = v.FaultError(Service::kFindFirst, spec, kAccessDenied);
   int result = fault != 0 ? fault : StartSearch(v, spec, attributes, record);
   return Logged(Service::kFindFirst, spec, attributes, result);
@@ -241,9 +281,9 @@ int FindNext(FindRecord* record) {
   return Logged(Service::kFindNext, spec, 0, result);
 }
 
-int GetAttributes(const char* path, unsigned* attr) {
-  memvol::LookAtWatchedPath(path);
+int GetAttributes(const char* path, const FindRecord* found, unsigned* attr) {
   MemoryVolume& v = Volume();
+  CheckFound(v, Service::kGetAttributes, path, found);
   int result = kFileNotFound;
   unsigned value = 0;
   if (v.Faulted(Service::kGetAttributes, path)) {
@@ -259,32 +299,36 @@ int GetAttributes(const char* path, unsigned* attr) {
   return Logged(Service::kGetAttributes, path, value, result);
 }
 
-int SetAttributes(const char* path, unsigned attr) {
-  memvol::LookAtWatchedPath(path);
+int SetAttributes(const char* path, const FindRecord* found, unsigned attr) {
+  CheckFound(Volume(), Service::kSetAttributes, path, found);
   return Logged(Service::kSetAttributes, path, attr, DoSetAttributes(Volume(), path, attr));
 }
 
-int RemoveDirectory(const char* path) {
-  memvol::LookAtWatchedPath(path);
+int RemoveDirectory(const char* path, const FindRecord* found) {
+  CheckFound(Volume(), Service::kRemoveDirectory, path, found);
   return Logged(Service::kRemoveDirectory, path, 0, DoRemoveDirectory(Volume(), path));
 }
 
-int DeleteFile(const char* path) {
-  memvol::LookAtWatchedPath(path);
+int DeleteFile(const char* path, const FindRecord* found) {
+  CheckFound(Volume(), Service::kDeleteFile, path, found);
   return Logged(Service::kDeleteFile, path, 0, DoDeleteFile(Volume(), path));
 }
 
-int DeleteFileSoon(const char* path, unsigned long tag) {
-  memvol::LookAtWatchedPath(path);
+int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag) {
   MemoryVolume& v = Volume();
-  if (!v.defersDeletions) return DeleteFile(path);
+  if (!v.defersDeletions) return DeleteFile(path, found);
+  CheckFound(v, Service::kDeleteFileSoon, path, found);
   // DeleteFile's checks, made now; only the deletion waits.
   int result = v.Faulted(Service::kDeleteFile, path) ? kAccessDenied : 0;
   int id = result == 0 ? ResolveEntry(v, path) : -1;
   if (result == 0 && id < 0) result = kFileNotFound;
   unsigned refused = kAttrDirectory | (v.readOnlyHidden ? 0 : kAttrReadOnly);
   if (result == 0 && (v.nodes[id].attributes & refused)) result = kAccessDenied;
-  if (result == 0) v.pendingDeletions.push_back(MemoryVolume::PendingDeletion{path, tag});
+  // The record goes with it, for the failure's callback; typed paths have
+  // none.
+  std::string record;
+  if (found != nullptr) record.assign(reinterpret_cast<const char*>(found), sizeof *found);
+  if (result == 0) v.pendingDeletions.push_back(MemoryVolume::PendingDeletion{path, tag, record});
   return Logged(Service::kDeleteFileSoon, path, 0, result);
 }
 
@@ -309,7 +353,12 @@ void FinishDeletions(DeletionFailed failed, void* context) {
   for (size_t i = 0; i < finishing.size(); ++i) {
     if (results[i] == 0) continue;
     v.lastFailure = results[i];
-    failed(context, finishing[i].path.c_str(), finishing[i].tag, results[i]);
+    // The record DeleteFileSoon was given, or null as it was.
+    FindRecord record;
+    const std::string& kept = finishing[i].record;
+    if (kept.size() == sizeof record) memcpy(&record, kept.data(), sizeof record);
+    failed(context, finishing[i].path.c_str(), kept.size() == sizeof record ? &record : nullptr,
+           finishing[i].tag, results[i]);
   }
 }
 
@@ -326,7 +375,6 @@ unsigned SearchedDirectory(const char*, const uint8_t* reserved) {
 }
 
 int IsDriveRoot(const char* path) {
-  memvol::LookAtWatchedPath(path);
   MemoryVolume& v = Volume();
   int id = v.Faulted(Service::kIsDriveRoot, path) ? -1 : v.Resolve(path);
   return Logged(Service::kIsDriveRoot, path, 0, id >= 0 && v.nodes[id].parent < 0);

@@ -298,6 +298,7 @@ class MemoryVolume {
   struct PendingDeletion {
     std::string path;
     unsigned long tag;
+    std::string record;  // the FindRecord's bytes, or "" for none
   };
   std::deque<PendingDeletion> pendingDeletions;
 

@@ -12,7 +12,7 @@ static_assert(sizeof(MemoryVolume::Search) == 80, "carry the new Search member i
 static_assert(sizeof(ServiceCall) == 48, "carry the new ServiceCall member in volume_state.cc");
 static_assert(sizeof(StayReport) == 48, "carry the new StayReport member in volume_state.cc");
 static_assert(sizeof(MemoryVolume::Fault) == 48, "carry the new Fault member in volume_state.cc");
-static_assert(sizeof(MemoryVolume::PendingDeletion) == 40,
+static_assert(sizeof(MemoryVolume::PendingDeletion) == 72,
               "carry the new PendingDeletion member in volume_state.cc");
 static_assert(sizeof(MemoryVolume) == 944, "carry the new MemoryVolume member in volume_state.cc");
 
@@ -134,6 +134,7 @@ std::string SaveVolumeState(const MemoryVolume& v) {
   for (const MemoryVolume::PendingDeletion& deletion : v.pendingDeletions) {
     w.Text(deletion.path);
     w.Number(static_cast<int64_t>(deletion.tag));
+    w.Text(deletion.record);
   }
   w.Number(v.failAllocationFrom);
   w.Number(v.allocationsSeen);
@@ -208,6 +209,7 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
     MemoryVolume::PendingDeletion deletion;
     deletion.path = r.Text();
     deletion.tag = static_cast<unsigned long>(r.Number());
+    deletion.record = r.Text();
     v.pendingDeletions.push_back(deletion);
   }
   v.failAllocationFrom = static_cast<long>(r.Number());

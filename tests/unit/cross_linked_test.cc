@@ -46,7 +46,7 @@ TEST_F(CrossLinkedTest, SearchingTheEntrySearchesWhatItsClusterNames) {
   Build(kTree);
   ASSERT_GE(volume().AddCrossLinkedDirectory("C:\\T\\SUB", "E", "C:\\"), 0);
   FindRecord record;
-  ASSERT_EQ(FindFirst("C:\\T\\SUB\\E\\*.*", kSearchAttributes, &record), 0);
+  ASSERT_EQ(FindFirst("C:\\T\\SUB\\E\\*.*", nullptr, kSearchAttributes, &record), 0);
   EXPECT_STREQ(record.name, "ROOT.TXT");
   EXPECT_EQ(SearchedDirectory("C:", record.reserved), kRootDirectory);
   EXPECT_TRUE(volume().Exists("C:\\T\\SUB\\E\\KEEP\\K.TXT"));

@@ -100,13 +100,13 @@ TEST_F(SearchTemplateVolumeTest, SearchesUseTheTemplate) {
   Build("C:\\A\\README\nC:\\A\\README.TXT\nC:\\A\\B.DOC\n");
   std::vector<std::string> names;
   FindRecord record;
-  for (int status = FindFirst("C:\\A\\*", kSearchAttributes, &record); status == 0;
+  for (int status = FindFirst("C:\\A\\*", nullptr, kSearchAttributes, &record); status == 0;
        status = FindNext(&record)) {
     names.push_back(record.name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "README"}));
   names.clear();
-  for (int status = FindFirst("c:\\a\\*.t*", kSearchAttributes, &record); status == 0;
+  for (int status = FindFirst("c:\\a\\*.t*", nullptr, kSearchAttributes, &record); status == 0;
        status = FindNext(&record)) {
     names.push_back(record.name);
   }

@@ -24,8 +24,8 @@ class VolumeStateTest : public VolumeTest {
     volume().FailAllocationFrom(7);
     volume().RefuseLongOptionWords();
     volume().ReturnEveryName();
-    ASSERT_EQ(FindFirst("C:\\A\\*.*", kSearchAttributes, &record), 0);
-    EXPECT_NE(DeleteFile("C:\\A\\F.TXT"), 0);
+    ASSERT_EQ(FindFirst("C:\\A\\*.*", nullptr, kSearchAttributes, &record), 0);
+    EXPECT_NE(DeleteFile("C:\\A\\F.TXT", nullptr), 0);
     WriteText(kStdout, "out");
     WriteText(kStderr, "err");
     ASSERT_EQ(ReadKey(), 'y');

@@ -14,7 +14,8 @@ class MemoryVolumeTest : public VolumeTest {
   std::vector<std::string> Search(const char* spec, unsigned mask = kSearchAttributes) {
     std::vector<std::string> names;
     FindRecord record;
-    for (int status = FindFirst(spec, mask, &record); status == 0; status = FindNext(&record)) {
+    for (int status = FindFirst(spec, nullptr, mask, &record); status == 0;
+         status = FindNext(&record)) {
       names.push_back(record.name);
     }
     return names;
@@ -98,7 +99,7 @@ TEST_F(MemoryVolumeTest, RootsListDotsWhenTold) {
   volume().ListDotsInRoots();
   EXPECT_EQ(Search("C:\\*.*"), (std::vector<std::string>{".", "..", "A", "G"}));
   EXPECT_EQ(Search("C:\\A\\*.*"), (std::vector<std::string>{".", "..", "F"}));
-  EXPECT_NE(RemoveDirectory("C:\\"), 0);
+  EXPECT_NE(RemoveDirectory("C:\\", nullptr), 0);
 }
 
 TEST_F(MemoryVolumeTest, SearchHonoursTheAttributeMask) {
@@ -112,19 +113,19 @@ TEST_F(MemoryVolumeTest, SearchHonoursTheAttributeMask) {
 TEST_F(MemoryVolumeTest, DeletingDuringASearchKeepsItsSequence) {
   Build("C:\\A\\B\\F\nC:\\A\\C\nC:\\A\\D\n");
   FindRecord outer;
-  ASSERT_EQ(FindFirst("C:\\A\\*.*", kSearchAttributes, &outer), 0);
+  ASSERT_EQ(FindFirst("C:\\A\\*.*", nullptr, kSearchAttributes, &outer), 0);
   ASSERT_EQ(FindNext(&outer), 0);
   ASSERT_EQ(FindNext(&outer), 0);
   ASSERT_STREQ(outer.name, "B");
   // A nested search and the removal of everything it found.
   FindRecord inner;
-  ASSERT_EQ(FindFirst("C:\\A\\B\\*.*", kSearchAttributes, &inner), 0);
+  ASSERT_EQ(FindFirst("C:\\A\\B\\*.*", nullptr, kSearchAttributes, &inner), 0);
   FindRecord copy = outer;
-  EXPECT_EQ(DeleteFile("C:\\A\\B\\F"), 0);
-  EXPECT_EQ(RemoveDirectory("C:\\A\\B"), 0);
+  EXPECT_EQ(DeleteFile("C:\\A\\B\\F", nullptr), 0);
+  EXPECT_EQ(RemoveDirectory("C:\\A\\B", nullptr), 0);
   ASSERT_EQ(FindNext(&outer), 0);
   EXPECT_STREQ(outer.name, "C");
-  EXPECT_EQ(DeleteFile("C:\\A\\C"), 0);
+  EXPECT_EQ(DeleteFile("C:\\A\\C", nullptr), 0);
   ASSERT_EQ(FindNext(&outer), 0);
   EXPECT_STREQ(outer.name, "D");
   EXPECT_NE(FindNext(&outer), 0);
@@ -138,42 +139,42 @@ TEST_F(MemoryVolumeTest, DeletingDuringASearchKeepsItsSequence) {
 TEST_F(MemoryVolumeTest, RefusesWhatDosRefuses) {
   Build("C:\\A\\F R\nC:\\E\\\nC:\\K\\\nC:\\G\n");
   ASSERT_TRUE(volume().SetCurrentDirectory("C:\\K"));
-  EXPECT_NE(DeleteFile("C:\\A\\F"), 0);  // read-only
-  EXPECT_NE(DeleteFile("C:\\E"), 0);     // a directory
-  EXPECT_NE(DeleteFile("C:\\NONE"), 0);
-  EXPECT_NE(DeleteFile("D:\\G"), 0);
-  EXPECT_NE(RemoveDirectory("C:\\A"), 0);  // not empty
-  EXPECT_NE(RemoveDirectory("C:\\"), 0);
-  EXPECT_NE(RemoveDirectory("C:"), 0);
-  EXPECT_NE(RemoveDirectory("C:\\K"), 0);  // current directory
-  EXPECT_NE(RemoveDirectory("C:\\G"), 0);  // a file
-  EXPECT_NE(RemoveDirectory("C:\\E\\."), 0);
-  EXPECT_NE(SetAttributes("C:\\G", kAttrDirectory), 0);
-  EXPECT_NE(SetAttributes("C:\\G", 0x08), 0);
-  EXPECT_NE(SetAttributes("C:\\NONE", 0), 0);
+  EXPECT_NE(DeleteFile("C:\\A\\F", nullptr), 0);  // read-only
+  EXPECT_NE(DeleteFile("C:\\E", nullptr), 0);     // a directory
+  EXPECT_NE(DeleteFile("C:\\NONE", nullptr), 0);
+  EXPECT_NE(DeleteFile("D:\\G", nullptr), 0);
+  EXPECT_NE(RemoveDirectory("C:\\A", nullptr), 0);  // not empty
+  EXPECT_NE(RemoveDirectory("C:\\", nullptr), 0);
+  EXPECT_NE(RemoveDirectory("C:", nullptr), 0);
+  EXPECT_NE(RemoveDirectory("C:\\K", nullptr), 0);  // current directory
+  EXPECT_NE(RemoveDirectory("C:\\G", nullptr), 0);  // a file
+  EXPECT_NE(RemoveDirectory("C:\\E\\.", nullptr), 0);
+  EXPECT_NE(SetAttributes("C:\\G", nullptr, kAttrDirectory), 0);
+  EXPECT_NE(SetAttributes("C:\\G", nullptr, 0x08), 0);
+  EXPECT_NE(SetAttributes("C:\\NONE", nullptr, 0), 0);
   unsigned attr = 0x99;
-  EXPECT_NE(GetAttributes("C:\\NONE", &attr), 0);
+  EXPECT_NE(GetAttributes("C:\\NONE", nullptr, &attr), 0);
   EXPECT_EQ(attr, 0x99u);
   EXPECT_EQ(volume().Describe(), "C:\\\nC:\\A\\\nC:\\A\\F R\nC:\\E\\\nC:\\K\\\nC:\\G\n");
 
-  EXPECT_EQ(GetAttributes("C:\\E", &attr), 0);
+  EXPECT_EQ(GetAttributes("C:\\E", nullptr, &attr), 0);
   EXPECT_EQ(attr, kAttrDirectory);
-  EXPECT_EQ(SetAttributes("C:\\E", kAttrHidden), 0);
+  EXPECT_EQ(SetAttributes("C:\\E", nullptr, kAttrHidden), 0);
   EXPECT_EQ(volume().AttributesOf("C:\\E"), 0x12);
-  EXPECT_EQ(RemoveDirectory("C:\\E"), 0);
-  EXPECT_EQ(SetAttributes("C:\\A\\F", 0), 0);
-  EXPECT_EQ(DeleteFile("C:\\A\\F"), 0);
-  EXPECT_EQ(RemoveDirectory("c:\\a"), 0);
+  EXPECT_EQ(RemoveDirectory("C:\\E", nullptr), 0);
+  EXPECT_EQ(SetAttributes("C:\\A\\F", nullptr, 0), 0);
+  EXPECT_EQ(DeleteFile("C:\\A\\F", nullptr), 0);
+  EXPECT_EQ(RemoveDirectory("c:\\a", nullptr), 0);
 }
 
 TEST_F(MemoryVolumeTest, InjectedFaultsHitTheirPathOnly) {
   Build("C:\\F\nC:\\G\n");
   volume().FailOn(Service::kDeleteFile, "c:\\f");
-  EXPECT_NE(DeleteFile("C:\\F"), 0);
-  EXPECT_EQ(DeleteFile("C:\\G"), 0);
+  EXPECT_NE(DeleteFile("C:\\F", nullptr), 0);
+  EXPECT_EQ(DeleteFile("C:\\G", nullptr), 0);
   volume().FailAll(Service::kFindFirst);
   FindRecord record;
-  EXPECT_NE(FindFirst("C:\\*.*", kSearchAttributes, &record), 0);
+  EXPECT_NE(FindFirst("C:\\*.*", nullptr, kSearchAttributes, &record), 0);
   EXPECT_EQ(
       volume().CallTexts({Service::kDeleteFile, Service::kFindFirst}),
       (std::vector<std::string>{"DeleteFile C:\\F", "DeleteFile C:\\G", "FindFirst C:\\*.*"}));

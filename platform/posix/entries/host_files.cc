@@ -44,7 +44,7 @@ static void ForgetGoneEntry(const HostEntry& entry) {
 // The failure result of a service that cannot act on a gone entry.
 static int NotFoundOr(int gone) { return gone ? kFileNotFound : 1; }
 
-int GetAttributes(const char* path, unsigned* attr) {
+int GetAttributes(const char* path, const FindRecord*, unsigned* attr) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return NotFoundOr(LastFailureIsGone());
   // A listed directory is asked for at the start and at the end of its
@@ -81,7 +81,7 @@ static int SetReadOnly(const HostEntry& entry, int readOnly) {
   return 0;
 }
 
-int SetAttributes(const char* path, unsigned attr) {
+int SetAttributes(const char* path, const FindRecord*, unsigned attr) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
   int failed = 0;
@@ -148,7 +148,7 @@ static int DeleteEntry(HostEntry* entry, const char* path, const unsigned long* 
   return failed && !gone;
 }
 
-int DeleteFile(const char* path) {
+int DeleteFile(const char* path, const FindRecord*) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, nullptr);
@@ -156,7 +156,7 @@ int DeleteFile(const char* path) {
   return failed;
 }
 
-int DeleteFileSoon(const char* path, unsigned long tag) {
+int DeleteFileSoon(const char* path, const FindRecord*, unsigned long tag) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, &tag);
@@ -166,7 +166,7 @@ int DeleteFileSoon(const char* path, unsigned long tag) {
 
 void FinishDeletions(DeletionFailed failed, void* context) { FinishUnlinks(failed, context); }
 
-int RemoveDirectory(const char* path) {
+int RemoveDirectory(const char* path, const FindRecord*) {
   HostEntry entry;
   if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
   // One look tells the entry's identity and, mostly, whether it is a mount;

@@ -469,7 +469,7 @@ void FinishUnlinks(DeletionFailed failed, void* context) {
       const Item& item = batch->items[i];
       if (item.error == 0) continue;
       NoteFailure(item.error);
-      failed(context, batch->text + item.path, item.tag, item.error);
+      failed(context, batch->text + item.path, nullptr, item.tag, item.error);
     }
     Retire(batch);
     batch = next;

@@ -284,7 +284,7 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
   return fd;
 }
 
-int FindFirst(const char* spec, unsigned attributes, FindRecord* record) {
+int FindFirst(const char* spec, const FindRecord*, unsigned attributes, FindRecord* record) {
   size_t length;
   size_t from = ScanStartBelowChain(spec, &length);
   if (length < 2 || spec[1] != ':') {
