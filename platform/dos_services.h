@@ -131,39 +131,6 @@ inline int DeleteFileSoon(const char* path, const FindRecord* found, unsigned lo
 inline void FinishDeletions(DeletionFailed, void*) {}
 #endif
 
-// Nonzero where the core tells the platform where the walk's path buffer
-// is and which of its bytes it has written (the host, which compares each
-// path with its live searches' directories and need not compare again what
-// nobody wrote); 0 where nothing would read it (DOS), so that the record
-// compiles away. The build sets it per target.
-#ifndef ZORV_PATH_WATCH
-#define ZORV_PATH_WATCH 1
-#endif
-
-// The walk's path buffer as the platform may read it during any service:
-// its text (NUL-terminated at its length), its length, and the lowest
-// offset written since the platform last set `*writtenFrom` to
-// kNothingWritten. Only the buffer's own methods write its bytes, and each
-// lowers `*writtenFrom` to the first offset it writes before it returns.
-struct PathWatch {
-  char* const* text;
-  const size_t* length;
-  size_t* writtenFrom;
-};
-const size_t kNothingWritten = static_cast<size_t>(-1);
-
-#if ZORV_PATH_WATCH
-// Tells the platform about the path buffer `watch` describes, in place of
-// any buffer watched before.
-void WatchPath(const PathWatch& watch);
-// Tells the platform that the buffer whose text pointer is at `text` is
-// gone; a buffer not watched is ignored.
-void UnwatchPath(char* const* text);
-#else
-inline void WatchPath(const PathWatch&) {}
-inline void UnwatchPath(char* const*) {}
-#endif
-
 // Nonzero where a search learns an entry's read-only bit only by a look
 // at that entry of its own (the host, one fstatat each); 0 where the search
 // returns the bit anyway (DOS), so that the notice below compiles away.

@@ -10,16 +10,7 @@
 // this is most of a walk's paths.
 static const size_t kFirstCapacity = 128;
 
-#if ZORV_PATH_WATCH
-PathBuffer::PathBuffer() : text(nullptr), length(0), capacity(0), writtenFrom(0) {
-  WatchPath(PathWatch{&text, &length, &writtenFrom});
-}
-#endif
-
-PathBuffer::~PathBuffer() {
-  UnwatchPath(&text);
-  free(text);
-}
+PathBuffer::~PathBuffer() { free(text); }
 
 void PathBuffer::Reserve(size_t needed) {
   if (needed <= length) ExitOutOfMemory();  // the size wrapped
@@ -31,7 +22,6 @@ void PathBuffer::Reserve(size_t needed) {
 
 void PathBuffer::Append(const char* bytes, size_t count) {
   Reserve(length + count + 1);
-  NoteWritten(length);
   memcpy(text + length, bytes, count);
   length += count;
   text[length] = '\0';
@@ -43,7 +33,6 @@ void PathBuffer::AppendName(const char* name, size_t count) {
   size_t start = length;
   size_t needed = start + count + 2;
   if (needed > capacity || needed <= start) Reserve(needed);
-  NoteWritten(start);
   char* end = text + start;
   length = start + count + 1;
   end[0] = '\\';
@@ -52,14 +41,9 @@ void PathBuffer::AppendName(const char* name, size_t count) {
 }
 
 void PathBuffer::PutName(const char* field) {
-  NoteWritten(length);
   char* end = text + length;
   end[0] = '\\';
   const size_t longest = kMaxNameLength;
-#if ZORV_PATH_WATCH
-  size_t count = strnlen(field, longest);
-  length += count + 1;
-#else
   if (longest <= 16 && longest % 4 == 0) {
     // An 8.3 field is copied whole, a word at a time (memcpy would be a
     // byte loop in a build for size): cheaper than measuring its name.
@@ -71,14 +55,12 @@ void PathBuffer::PutName(const char* field) {
     return;
   }
   size_t count = strnlen(field, longest);
-#endif
   memcpy(end + 1, field, count);
   end[count + 1] = '\0';
 }
 
 void PathBuffer::Truncate(size_t newLength) {
   if (newLength >= length) return;
-  NoteWritten(newLength);
   length = newLength;
   text[length] = '\0';
 }

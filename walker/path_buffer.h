@@ -2,11 +2,6 @@
 // level, and for a moment a search pattern. Every open level's path is a
 // prefix of it, so no level keeps a copy; it grows geometrically, so the
 // walk's cost for paths is linear in the deepest path.
-//
-// Its bytes are written only here, and where the platform watches the
-// buffer (platform/dos_services.h) each write records the lowest offset it
-// touched: a host comparing every path with its searches' directories then
-// compares only the bytes written since, not the whole path at every level.
 #ifndef ZORV_WALKER_PATH_BUFFER_H_
 #define ZORV_WALKER_PATH_BUFFER_H_
 
@@ -16,11 +11,7 @@
 
 class PathBuffer {
  public:
-#if ZORV_PATH_WATCH
-  PathBuffer();
-#else
   PathBuffer() : text(nullptr), length(0), capacity(0) {}
-#endif
   // Not virtual: owned by the walker, never derived from.
   ~PathBuffer();
 
@@ -43,34 +34,17 @@ class PathBuffer {
   void ReserveName() { Reserve(length + kMaxNameLength + 2); }
   // Writes a backslash and the name in `field`, a find record's name field
   // (the bytes up to its NUL, at most kMaxNameLength), after the path, into
-  // the room ReserveName made: Text() then names the entry. Length() counts
-  // the name only where the platform watches the buffer (ZORV_PATH_WATCH)
-  // and reads it; elsewhere an 8.3 field is copied whole, unmeasured, and
-  // Length() stays the directory's. The walk's way with a file, which
-  // CutName takes back.
+  // the room ReserveName made: Text() then names the entry, and Length()
+  // stays the directory's (an 8.3 field is copied whole, unmeasured). The
+  // walk's way with a file, which CutName takes back.
   void PutName(const char* field);
   // Ends the path at `dirLength` again, its length before PutName.
-  void CutName(size_t dirLength) {
-    NoteWritten(dirLength);
-#if ZORV_PATH_WATCH
-    length = dirLength;  // only a watched buffer counted the name
-#endif
-    text[dirLength] = '\0';
-  }
+  void CutName(size_t dirLength) { text[dirLength] = '\0'; }
 
  private:
   // Makes room for `needed` bytes, the NUL's included (a `needed` that is
   // not above Length() wrapped around); never returns when memory runs out.
   void Reserve(size_t needed);
-
-  // Records that the bytes from `at` on are about to be written.
-  void NoteWritten(size_t at) {
-#if ZORV_PATH_WATCH
-    if (at < writtenFrom) writtenFrom = at;
-#else
-    (void)at;
-#endif
-  }
 
   PathBuffer(const PathBuffer&) = delete;
   PathBuffer& operator=(const PathBuffer&) = delete;
@@ -78,9 +52,6 @@ class PathBuffer {
   char* text;
   size_t length;
   size_t capacity;  // bytes allocated, the NUL's included
-#if ZORV_PATH_WATCH
-  size_t writtenFrom;  // the lowest offset written since the platform looked
-#endif
 };
 
 #endif  // ZORV_WALKER_PATH_BUFFER_H_

@@ -19,64 +19,22 @@ static void StartEntry(HostEntry* entry) {
   entry->name[0] = '\0';
   entry->search = nullptr;
   entry->isLastReturned = 0;
-  entry->belowSearch = 0;
   entry->lentHolder = 0;
   entry->nameSet = 0;
   entry->mountEpoch = 0;
 }
 
-// Follows `names` from `baseFd`; the first may be the one `search` just
-// returned, which then names exactly that entry even beside a case twin.
-// The user's own path may lead through mounts; below a search it may not.
-static int WalkFrom(int baseFd, const SplitPath& names, Search* search, HostEntry* entry,
+// Follows `names` from `baseFd`, as typed: the user's own path may lead
+// through mounts.
+static int WalkFrom(int baseFd, const SplitPath& names, HostEntry* entry,
                     WalkTrace* trace = nullptr) {
-  const char* exactFirst = search != nullptr ? search->lastName : nullptr;
   int holder;
-  if (!WalkNames(baseFd, names.names, names.count, exactFirst, search != nullptr, &holder,
-                 entry->name, trace)) {
+  if (!WalkNames(baseFd, names.names, names.count, nullptr, 0, &holder, entry->name, trace)) {
     return 0;
   }
-  entry->belowSearch = search != nullptr;
   entry->dirFd = holder;
   entry->ownsDirFd = holder != baseFd;
-  if (search != nullptr && holder == baseFd) {
-    entry->search = search;
-    entry->isLastReturned = exactFirst != nullptr && strcmp(entry->name, exactFirst) == 0;
-  }
   return 1;
-}
-
-static int ResolveBelowSearch(const char* path, HostEntry* entry) {
-  const char* rest;
-  Search* search = SearchHolding(path, &rest);
-  if (search == nullptr) return -1;
-  // A directory the search listed that was replaced: what it held is gone.
-  NoteFailure(ENOENT);
-  int fd = SearchFd(search);
-  if (fd < 0) return 0;
-  // The entry the search just returned, named alone after the separator:
-  // a walk's every file. It names that entry exactly, as WalkFrom would
-  // find; a name a split could read otherwise goes the long way.
-  const char* name = IsSeparator(rest[0]) ? rest + 1 : rest;
-  const char* last = search->lastName;
-  if (last != nullptr && name[0] != '\0' && strcmp(name, last) == 0 &&
-      strpbrk(name, "\\/") == nullptr && strcmp(name, ".") != 0 && strcmp(name, "..") != 0) {
-    entry->belowSearch = 1;
-    entry->dirFd = fd;
-    entry->search = search;
-    entry->isLastReturned = 1;
-    strcpy(entry->name, last);
-    return 1;
-  }
-  SplitPath names;
-  if (!SplitComponents(rest, &names)) return 0;
-  int found = names.count > 0 && WalkFrom(fd, names, search, entry);
-  FreeSplitPath(&names);
-  // Placed below the search, not the drive's root: the report names the
-  // whole path instead.
-  size_t placed;
-  if (!found) NoteFailure(ReasonError(LastFailure(), &placed));
-  return found;
 }
 
 // Resolves `path` as ResolvePath does, but for the facts kept for later looks.
@@ -114,9 +72,6 @@ static int Resolve(const char* path, HostEntry* entry) {
     NoteFailure(kUnmappedDrive);
     return 0;
   }
-  // The walk's own paths are found below the search that listed them.
-  int below = ResolveBelowSearch(path, entry);
-  if (below >= 0) return below;
   // Another service on the path just resolved: a listed directory's.
   int holder;
   if (ReuseResolution(path, rootFd, &holder, entry->name, &entry->nameSet)) {
@@ -144,7 +99,7 @@ static int Resolve(const char* path, HostEntry* entry) {
       found = 0;
     } else {
       WalkTrace trace;
-      found = WalkFrom(rootFd, names, nullptr, entry, &trace);
+      found = WalkFrom(rootFd, names, entry, &trace);
       if (found && trace.count == names.count)
         entry->nameSet = ChoosingSet(trace.chosenBy[trace.count - 1]);
       if (found) Keep(path, names, rootFd, &trace, entry);

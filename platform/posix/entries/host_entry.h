@@ -1,5 +1,6 @@
-// Turning a DOS-style path into the host entry the services act on: the
-// directory that holds it and its name there, or a drive's root itself.
+// Turning a typed DOS-style path, or the record of the search that returned
+// an entry, into the host entry the services act on: the directory that
+// holds it and its name there, or a drive's root itself.
 #ifndef ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_
 #define ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_
 
@@ -12,19 +13,28 @@ struct HostEntry {
   int ownsDirFd;  // ReleaseEntry closes dirFd
   int isRoot;     // the path is a drive's root; `name` is "."
   char name[kMaxNameLength + 1];
-  Search* search;       // the live search whose directory holds the entry, if any
-  int isLastReturned;   // `name` is what that search last returned
-  int belowSearch;      // found below a live search: the walk's own path, which
-                        // never crosses into another mount
+  Search* search;       // the live search whose entry it is (EntryOfRecord), or null
+  int isLastReturned;   // the entry is the one that search returned last
   int lentHolder;       // dirFd is the kept walk's (last_resolution.h), lent
   unsigned nameSet;     // the kept name set that chose `name` in dirFd, or 0
   unsigned mountEpoch;  // MountEpoch() once resolved, before any look at it
 };
 
-// Returns 1 and fills `entry` for `path`; 0 when its drive is not mapped or
-// it names nothing (missing, ambiguous, above the root, through a file, or
-// below a live search through the root of another mount).
+// Returns 1 and fills `entry` for the typed `path`; 0 when its drive is not
+// mapped or it names nothing (missing, ambiguous, above the root, through
+// a file).
 int ResolvePath(const char* path, HostEntry* entry);
+
+// Returns 1 and fills `entry` for the entry the record `found` holds, in
+// the directory its search holds open (reopened if it gave its descriptor
+// back); 0 with the reason noted when that search is no longer live or its
+// directory cannot be had again (ENOENT: gone).
+int EntryOfRecord(const FindRecord* found, HostEntry* entry);
+
+// EntryOfRecord for `found`, ResolvePath for `path` without one.
+inline int FindEntry(const char* path, const FindRecord* found, HostEntry* entry) {
+  return found != nullptr ? EntryOfRecord(found, entry) : ResolvePath(path, entry);
+}
 
 // Closes what ResolvePath opened.
 void ReleaseEntry(HostEntry* entry);

@@ -1,8 +1,9 @@
-// The services that act on one named entry: attributes, deletion, removal
-// and the drive-root test. Entries the walk's search just returned reuse
-// its descriptor and what it learnt of their type. Another process may
-// delete the same tree at the same time: an entry already gone is no
-// failure, only a name that now matches several entries is.
+// The services that act on one entry: attributes, deletion, removal and
+// the drive-root test. An entry a live search returned is acted on through
+// that search's descriptor, with what it learnt of the entry's type; only
+// a typed path is resolved. Another process may delete the same tree at
+// the same time: an entry already gone is no failure, only a name that now
+// matches several entries is.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "platform/posix/entries/names_after.h"
 #include "platform/posix/entries/unlink_pool.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/search_table.h"
 #include "platform/posix/system_calls.h"
 
 // Returns 0 and the entry's current type and mode; nonzero when it is gone.
@@ -44,9 +46,9 @@ static void ForgetGoneEntry(const HostEntry& entry) {
 // The failure result of a service that cannot act on a gone entry.
 static int NotFoundOr(int gone) { return gone ? kFileNotFound : 1; }
 
-int GetAttributes(const char* path, const FindRecord*, unsigned* attr) {
+int GetAttributes(const char* path, const FindRecord* found, unsigned* attr) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return NotFoundOr(LastFailureIsGone());
+  if (!FindEntry(path, found, &entry)) return NotFoundOr(LastFailureIsGone());
   // A listed directory is asked for at the start and at the end of its
   // turn: the look of the service before on the same name mostly serves.
   EntryLook look;
@@ -81,9 +83,12 @@ static int SetReadOnly(const HostEntry& entry, int readOnly) {
   return 0;
 }
 
-int SetAttributes(const char* path, const FindRecord*, unsigned attr) {
+int SetAttributes(const char* path, const FindRecord* found, unsigned attr) {
+  // A file whose unlink was handed on and failed: its view ended with the
+  // unlink (unlink_pool.h), and nothing else of it changes.
+  if (found != nullptr && IsHandedOn(found)) return 0;
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   int failed = 0;
   if (!entry.isRoot) {
     failed = SetReadOnly(entry, (attr & kAttrReadOnly) != 0);
@@ -148,17 +153,17 @@ static int DeleteEntry(HostEntry* entry, const char* path, const unsigned long* 
   return failed && !gone;
 }
 
-int DeleteFile(const char* path, const FindRecord*) {
+int DeleteFile(const char* path, const FindRecord* found) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, nullptr);
   ReleaseEntry(&entry);
   return failed;
 }
 
-int DeleteFileSoon(const char* path, const FindRecord*, unsigned long tag) {
+int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, &tag);
   ReleaseEntry(&entry);
   return failed;
@@ -166,9 +171,9 @@ int DeleteFileSoon(const char* path, const FindRecord*, unsigned long tag) {
 
 void FinishDeletions(DeletionFailed failed, void* context) { FinishUnlinks(failed, context); }
 
-int RemoveDirectory(const char* path, const FindRecord*) {
+int RemoveDirectory(const char* path, const FindRecord* found) {
   HostEntry entry;
-  if (!ResolvePath(path, &entry)) return !LastFailureIsGone();
+  if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   // One look tells the entry's identity and, mostly, whether it is a mount;
   // the walk's search of it made one already.
   EntryLook look;

@@ -14,6 +14,7 @@
 #include "platform/posix/entries/attribute_views.h"
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/search_table.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
@@ -310,8 +311,9 @@ void HandOn(Batch* batch, int queue) {
   if (unattended) GrowWhereUnlinksSleep();
 }
 
-// Forgets zorv's views of the names a finished batch unlinked, closes its
-// descriptor and frees it.
+// Forgets zorv's views of the names a finished batch was handed, unlinked
+// or not (one that stays has its attribute written back, which ends its
+// view), closes its descriptor and frees it.
 void Retire(Batch* batch) {
   // A thread's batch of a fair size tells whether unlinks sleep here.
   if (!batch->local && batch->count >= kLeastBatchNames) {
@@ -319,9 +321,7 @@ void Retire(Batch* batch) {
   }
   struct stat dir;
   if (HaveViews() && SysFstat(batch->dirFd, &dir) == 0) {
-    for (int i = 0; i < batch->count; ++i) {
-      if (batch->items[i].error == 0) ForgetView(dir, batch->text + batch->items[i].name);
-    }
+    for (int i = 0; i < batch->count; ++i) ForgetView(dir, batch->text + batch->items[i].name);
   }
   SysClose(batch->dirFd);
   --liveBatches;
@@ -458,6 +458,10 @@ void FinishUnlinks(DeletionFailed failed, void* context) {
   // While the threads finish the oldest, the newest that none has taken
   // are unlinked here rather than waited for.
   while (Batch* batch = TakeBack()) UnlinkHere(batch);
+  // What the callback is given for a file that stays: its search may have
+  // ended, and its view ends with its batch.
+  FindRecord handedOn;
+  StoreHandedOn(&handedOn);
   // Taken off the list first: a callback may hand on or collect again.
   Batch* batch = oldest;
   oldest = nullptr;
@@ -469,7 +473,7 @@ void FinishUnlinks(DeletionFailed failed, void* context) {
       const Item& item = batch->items[i];
       if (item.error == 0) continue;
       NoteFailure(item.error);
-      failed(context, batch->text + item.path, nullptr, item.tag, item.error);
+      failed(context, batch->text + item.path, &handedOn, item.tag, item.error);
     }
     Retire(batch);
     batch = next;

@@ -37,7 +37,9 @@ int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name,
 
 // Waits for every unlink handed on, then calls `failed` with `context` for
 // each that failed (the file still there), in the order they were handed
-// on. A name already gone counts as unlinked.
+// on, with a record that says so (IsHandedOn): the file's view in zorv
+// (attribute_views.h) ends with its batch, as writing its attribute back
+// would end it. A name already gone counts as unlinked.
 void FinishUnlinks(DeletionFailed failed, void* context);
 
 #endif  // ZORV_PLATFORM_POSIX_ENTRIES_UNLINK_POOL_H_

@@ -147,7 +147,7 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
       record->sizeLow = 0;
       record->sizeHigh = 0;
       record->name[0] = '\0';
-      search->lastName = name;
+      search->lastPlace = static_cast<size_t>(at - search->snapshot);
       search->lastModeKnown = 0;
       return 0;
     }
@@ -187,7 +187,7 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
       if (ReadOnlyCleared(dir, name, st)) attr &= ~kAttrReadOnly;
     }
     if (!WantedByMask(attr, mask)) continue;
-    search->lastName = name;
+    search->lastPlace = static_cast<size_t>(at - search->snapshot);
     search->lastModeKnown = type != kDotEntry && !unknownMode;
     search->lastMode = st.st_mode;
     record->attribute = static_cast<uint8_t>(attr);
@@ -202,16 +202,11 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
   return 1;
 }
 
-// Records the mask in the handle's spare bytes.
-static void StoreMask(FindRecord* record, unsigned mask) {
-  record->reserved[12] = static_cast<uint8_t>(mask);
-}
-
 // Returns the offset just past the last separator of `spec` that is a
 // character of its own (not a second byte), or 2 when there is none,
-// scanning from `from`, a character's start (2, or the separator after the
-// directory of a search `spec` lies below: a walk's searches then cost no
-// rescan of the whole path).
+// scanning from `from`, a character's start (2, or the end of the
+// directory of the search that returned the one searched: a walk's
+// searches then cost no rescan of the whole path).
 static size_t PatternStart(const char* spec, size_t from) {
   size_t split = 2;
   for (size_t at = from; spec[at] != '\0'; at += CharLength(spec + at)) {
@@ -220,119 +215,18 @@ static size_t PatternStart(const char* spec, size_t from) {
   return split;
 }
 
-// Resolves the directory part of `search`, whose spec is `spec`.
-static int ResolveSearchDir(const Search* search, const char* spec, HostEntry* entry) {
-  const char* dir = DeepestChainDir(search);
-  if (dir != nullptr) return ResolvePath(dir, entry);
-  // Outside the chain: a copy for the moment of the lookup only.
-  char* copy = strndup(spec, search->dirLength);
-  if (copy == nullptr) OutOfMemory();
-  int found = ResolvePath(copy, entry);
-  free(copy);
-  return found;
-}
-
-// Opens the directory `search` (spec `spec`) names. Returns its descriptor
-// and fills `st` for it, or returns -1 with `*result` set: kPathNotFound
-// when it is gone, not a directory or not one name's, kCannotSearch when it
-// cannot be read, searched or entered.
-static int OpenSearchedDirectory(const Search* search, const char* spec, HostEntry* entry,
-                                 struct stat* st, int* result) {
-  *result = kCannotSearch;
-  if (!ResolveSearchDir(search, spec, entry)) {
-    // Two entries that differ only in case: neither is the one named. A
-    // path through a file or a link names nothing either.
-    int reason = LastFailure();
-    if (LastFailureIsGone() || reason == kUnmappedDrive || reason == kAmbiguousName ||
-        reason == ENOTDIR || reason == ELOOP) {
-      *result = kPathNotFound;
-    }
-    return -1;
-  }
-  // A root's own descriptor is the drive's: a duplicate would share its
-  // offset, and a second search of the root would start at the end.
-  int fd = OpenDirectoryAt(entry->dirFd, entry->isRoot ? "." : entry->name);
-  if (fd < 0) {
-    // ELOOP: a link stands where the directory was; it is never followed.
-    if (NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP) *result = kPathNotFound;
-    return -1;
-  }
-  // Reading needs the read bit, resolving the names read needs the search
-  // bit: a directory without it could be listed but not emptied. The look
-  // through "." that proves it is the descriptor's own, so it also tells
-  // the directory's identity and, mostly, whether it is a mount's root.
-  EntryLook look;
-  int looked = LookAtEntry(fd, ".", &look) == 0;
-  int lookError = errno;
-  // A directory the walk found is searched only on its parent's mount. A
-  // listed directory or a drive's own may be a mount: the walk starts there.
-  if (entry->belowSearch &&
-      (looked ? IsOnOtherMount(entry->dirFd, fd, look) : OnOtherMount(entry->dirFd, fd))) {
-    NoteFailure(kMountPoint);
-    SysClose(fd);
-    return -1;
-  }
-  if (!looked) {
-    NoteFailure(lookError);
-    SysClose(fd);
-    return -1;
-  }
-  // The directory the name led to: what the services after on the same
-  // name (a listed directory's removal) would look at again.
-  KeepResolvedLook(*entry, look);
-  *st = look.st;
-  return fd;
-}
-
-int FindFirst(const char* spec, const FindRecord*, unsigned attributes, FindRecord* record) {
-  size_t length;
-  size_t from = ScanStartBelowChain(spec, &length);
-  if (length < 2 || spec[1] != ':') {
-    NoteFailure(ENOENT);
-    return kPathNotFound;
-  }
-  size_t split = PatternStart(spec, from);
-  // "X:pattern" searches the root; otherwise the last separator ends the
-  // directory part, which keeps its own spelling for later lookups.
-  size_t dirLength = split > 2 ? split - 1 : 2;
-  const char* pattern = spec + split;
-  // As on DOS, a spec ending in a backslash has no name part and matches
-  // nothing.
-  if (pattern[0] == '\0') return kNoMoreFiles;
-
-  Search* search = AddSearch(spec, dirLength, from > 2 ? from : 0);
-  // The chain keeps the directory's string already; only a search outside
-  // it needs a copy.
-  if (DeepestChainDir(search) != nullptr) {
-    NoteDirectoryKept(InnermostChainDir);
-  } else {
-    NoteDirectoryEntered(spec, dirLength);
-  }
-  HostEntry entry;
-  int result;
-  struct stat st;
-  int fd = OpenSearchedDirectory(search, spec, &entry, &st, &result);
-  // Nor does the walk enter a drive's root it meets on its way (another
-  // drive mapped inside this one, or this one reached through a mount):
-  // emptying a drive takes its own question.
-  if (fd >= 0 && entry.belowSearch && IsMappedRoot(st.st_dev, st.st_ino)) {
-    NoteFailure(kDriveRoot);
-    SysClose(fd);
-    fd = -1;
-  }
-  if (fd < 0) {
-    ReleaseEntry(&entry);
-    EndSearch(search);
-    return result;
-  }
+// Reads the directory open as `fd` (identity `st`, a drive's root when
+// `isRoot`) into `search` and fills `record` with its first entry.
+// Returns FindFirst's result; ends the search unless it is 0.
+static int StartListing(Search* search, int fd, const struct stat& st, int isRoot,
+                        const char* pattern, unsigned attributes, FindRecord* record) {
   search->dev = st.st_dev;
   search->ino = st.st_ino;
-  // Found by one name in a live search: it can be reopened through it.
-  if (entry.search != nullptr && entry.isLastReturned)
-    LinkToParent(search, entry.search, entry.name);
-  ReleaseEntry(&entry);
   SetSearchFd(search, fd);
-  if (!TakeSnapshot(search, pattern, IsMappedRoot(st.st_dev, st.st_ino))) {
+  // The status line names the deepest search's directory, built from the
+  // searches' names when it is drawn.
+  NoteDirectoryKept(DeepestSearchDir);
+  if (!TakeSnapshot(search, pattern, isRoot)) {
     EndSearch(search);
     return kCannotSearch;
   }
@@ -341,15 +235,138 @@ int FindFirst(const char* spec, const FindRecord*, unsigned attributes, FindReco
     EndSearch(search);
     return kNoMoreFiles;
   }
-  StoreHandle(search, record);
+  StoreHandle(search, search->lastPlace, record);
   StoreMask(record, attributes);
   return 0;
+}
+
+// FindFirst for a directory the user typed, `spec`'s first `dirLength`
+// bytes: resolved from its drive's root. A listed directory or a drive's
+// own may be a mount: the walk starts there.
+static int FindFirstTyped(const char* spec, size_t dirLength, const char* pattern,
+                          unsigned attributes, FindRecord* record) {
+  char* dir = strndup(spec, dirLength);
+  if (dir == nullptr) OutOfMemory();
+  HostEntry entry;
+  if (!ResolvePath(dir, &entry)) {
+    free(dir);
+    // Two entries that differ only in case: neither is the one named. A
+    // path through a file or a link names nothing either.
+    int reason = LastFailure();
+    if (LastFailureIsGone() || reason == kUnmappedDrive || reason == kAmbiguousName ||
+        reason == ENOTDIR || reason == ELOOP) {
+      return kPathNotFound;
+    }
+    return kCannotSearch;
+  }
+  int result = kCannotSearch;
+  // A root's own descriptor is the drive's: a duplicate would share its
+  // offset, and a second search of the root would start at the end.
+  int fd = OpenDirectoryAt(entry.dirFd, entry.isRoot ? "." : entry.name);
+  // ELOOP: a link stands where the directory was; it is never followed.
+  if (fd < 0 && (NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP)) result = kPathNotFound;
+  // Reading needs the read bit, resolving the names read needs the search
+  // bit: a directory without it could be listed but not emptied. The look
+  // through "." proves it, and tells the directory's identity.
+  EntryLook look;
+  if (fd >= 0 && LookAtEntry(fd, ".", &look) != 0) {
+    NoteFailure(errno);
+    SysClose(fd);
+    fd = -1;
+  }
+  // The directory the name led to: what the services after on the same
+  // name (a listed directory's removal) would look at again.
+  if (fd >= 0) KeepResolvedLook(entry, look);
+  ReleaseEntry(&entry);
+  if (fd < 0) {
+    free(dir);
+    return result;
+  }
+  Search* search = AddSearch(dirLength);
+  search->typedDir = dir;
+  return StartListing(search, fd, look.st, IsMappedRoot(look.st.st_dev, look.st.st_ino), pattern,
+                      attributes, record);
+}
+
+// FindFirst for the subdirectory `found` holds, which the search there
+// returned: opened by its name through that search's descriptor, never
+// resolved again, and entered only if it is a real directory (no link) on
+// the same mount, and no drive's root.
+static int FindFirstBelow(const char* spec, const FindRecord* found, unsigned attributes,
+                          FindRecord* record) {
+  const char* name;
+  Search* parent = SearchOfEntry(found, &name);
+  if (parent == nullptr) {
+    NoteFailure(EINVAL);
+    return kCannotSearch;
+  }
+  // The spec is the parent's directory, a separator, the name and the
+  // pattern, as the walk builds it: only its end is read.
+  size_t split = PatternStart(spec, parent->dirLength);
+  const char* pattern = spec + split;
+  if (pattern[0] == '\0') return kNoMoreFiles;
+  int parentFd = SearchFd(parent);
+  if (parentFd < 0) return LastFailureIsGone() ? kPathNotFound : kCannotSearch;
+  int fd = OpenDirectoryAt(parentFd, name);
+  if (fd < 0) {
+    // Gone since the listing, or a link or a file in its place: nothing
+    // there to empty.
+    return NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP ? kPathNotFound : kCannotSearch;
+  }
+  // One look through the descriptor the search will use tells its
+  // identity, that it can be searched and, mostly, whether it is a mount's
+  // root.
+  EntryLook look;
+  int looked = LookAtEntry(fd, ".", &look) == 0;
+  int lookError = errno;
+  int refused = 0;
+  if (looked ? IsOnOtherMount(parentFd, fd, look) : OnOtherMount(parentFd, fd)) {
+    NoteFailure(kMountPoint);
+    refused = 1;
+  } else if (!looked) {
+    NoteFailure(lookError);
+    refused = 1;
+  } else if (IsMappedRoot(look.st.st_dev, look.st.st_ino)) {
+    // Nor does the walk enter a drive's root it meets on its way (another
+    // drive mapped inside this one, or this one reached through a mount):
+    // emptying a drive takes its own question.
+    NoteFailure(kDriveRoot);
+    refused = 1;
+  }
+  if (refused) {
+    SysClose(fd);
+    return kCannotSearch;
+  }
+  Search* search = AddSearch(split - 1);
+  LinkToParent(search, parent, name);
+  return StartListing(search, fd, look.st, 0, pattern, attributes, record);
+}
+
+int FindFirst(const char* spec, const FindRecord* found, unsigned attributes, FindRecord* record) {
+  if (found != nullptr) return FindFirstBelow(spec, found, attributes, record);
+  size_t length = strlen(spec);
+  if (length < 2 || spec[1] != ':') {
+    NoteFailure(ENOENT);
+    return kPathNotFound;
+  }
+  size_t split = PatternStart(spec, 2);
+  // "X:pattern" searches the root; otherwise the last separator ends the
+  // directory part, which keeps its own spelling for later lookups.
+  size_t dirLength = split > 2 ? split - 1 : 2;
+  const char* pattern = spec + split;
+  // As on DOS, a spec ending in a backslash has no name part and matches
+  // nothing.
+  if (pattern[0] == '\0') return kNoMoreFiles;
+  return FindFirstTyped(spec, dirLength, pattern, attributes, record);
 }
 
 int FindNext(FindRecord* record) {
   Search* search = SearchOfRecord(record);
   if (search == nullptr) return 1;
-  if (NextEntry(search, record->reserved[12], record) == 0) return 0;
+  if (NextEntry(search, MaskOfRecord(record), record) == 0) {
+    StoreHandle(search, search->lastPlace, record);
+    return 0;
+  }
   EndSearch(search);
   return 1;
 }

@@ -7,11 +7,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/characters.h"
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
-#include "platform/posix/names/host_path.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
@@ -28,19 +26,19 @@ int openDescriptors = 0;
 // budget's search for one does not rescan the whole depth each time.
 size_t firstClosable = 0;
 
-// The directory strings of the searches in the chain: the deepest one's,
-// NUL-terminated at its end.
-char* chain = nullptr;
-size_t chainCapacity = 0;
+// The deepest search's path, as DeepestSearchDir last built it.
+char* deepestDir = nullptr;
+size_t deepestDirCapacity = 0;
 
-// The core's path buffer, when it told where it is (text null: none).
-PathWatch watched = {nullptr, nullptr, nullptr};
-// The first `watchedSame` bytes of that buffer were the chain's when they
-// were last compared, and neither has been written below this offset since:
-// the core's writes lower `*watched.writtenFrom`, the chain's lower this.
-size_t watchedSame = 0;
-
+// A handle in a record's reserved bytes: a magic word, the search's slot
+// and serial, the mask, and the place of the entry in its snapshot.
 const uint32_t kHandleMagic = 0x7a6f7276;
+// The handle of an entry whose deletion was handed on and failed.
+const uint32_t kHandedOnMagic = 0x7a6f7268;
+const size_t kMaskByte = 12;
+const size_t kPlaceBytes = 13;
+static_assert(kPlaceBytes + sizeof(uint64_t) <= sizeof(FindRecord::reserved),
+              "the handle fits the record's reserved bytes");
 
 // The core's out-of-memory message, "メモリが足りないため処理を中断しました",
 // as CP932 bytes: this layer is not compiled with the core's -fexec-charset.
@@ -66,45 +64,16 @@ int ParentIsLive(const Search* search) {
   return table[search->parentSlot] == parent && parent->serial == search->parentSerial;
 }
 
-// Returns the deepest search in the chain, or null when there is none.
-Search* DeepestInChain() {
-  for (size_t i = tableSize; i-- > 0;) {
-    if (table[i] != nullptr && table[i]->inChain) return table[i];
-  }
-  return nullptr;
-}
-
-// Notes that the chain's bytes from `at` on are about to be written.
-void NoteChainWritten(size_t at) {
-  if (at < watchedSame) watchedSame = at;
-}
-
-void GrowChain(size_t needed) {
-  char* block = static_cast<char*>(GrowArray(chain, &chainCapacity, needed, 256, 1));
-  if (block == nullptr) OutOfMemory();
-  chain = block;
-}
-
-// Returns nonzero when a separator right after `search`'s directory is a
-// character of its own: its string may end in a lead byte only if the
-// separator that ended it was a "/", which never pairs.
-int SeparatorStandsAlone(const Search* search, char separator) {
-  return !(search->leadMayPair && separator == '\\');
-}
-
-// Returns the length of the longest common prefix of `a` and `b`, at most
-// `limit` bytes.
-size_t CommonPrefix(const char* a, const char* b, size_t limit) {
-  if (memcmp(a, b, limit) == 0) return limit;
-  size_t same = 0;
-  while (a[same] == b[same]) ++same;
-  return same;
-}
-
 // Returns nonzero when `search` holds a descriptor it can give up: it can
 // get it back through its live parent.
 int Closable(const Search* search) {
   return search != nullptr && search->fd >= 0 && ParentIsLive(search);
+}
+
+uint32_t MagicOf(const FindRecord* record) {
+  uint32_t magic;
+  memcpy(&magic, record->reserved, sizeof magic);
+  return magic;
 }
 
 }  // namespace
@@ -116,7 +85,7 @@ void OutOfMemory() {
   ProgramExit(1);
 }
 
-Search* AddSearch(const char* dir, size_t dirLength, size_t shared) {
+Search* AddSearch(size_t dirLength) {
   // Only searches hold descriptors worth giving back.
   SetSpareDescriptorSource(CloseIdleSearchDescriptor);
   Search** grown =
@@ -125,25 +94,7 @@ Search* AddSearch(const char* dir, size_t dirLength, size_t shared) {
   table = grown;
   Search* search = static_cast<Search*>(calloc(1, sizeof(Search)));
   if (search == nullptr) OutOfMemory();
-  Search* deepest = DeepestInChain();
-  if (deepest == nullptr) {
-    GrowChain(dirLength + 1);
-    NoteChainWritten(0);
-    memcpy(chain, dir, dirLength);
-    search->inChain = 1;
-  } else if (dirLength >= deepest->dirLength &&
-             (shared >= deepest->dirLength || memcmp(dir, chain, deepest->dirLength) == 0)) {
-    GrowChain(dirLength + 1);
-    NoteChainWritten(deepest->dirLength);
-    memcpy(chain + deepest->dirLength, dir + deepest->dirLength, dirLength - deepest->dirLength);
-    search->inChain = 1;
-  }
-  if (search->inChain) chain[dirLength] = '\0';
   search->dirLength = dirLength;
-  // A backslash ended the directory as a character of its own; only a "/"
-  // can follow a character that a backslash would not.
-  search->leadMayPair =
-      dirLength > 2 && dir[dirLength] == '/' && PairsWithBackslash(dir, dirLength);
   search->fd = -1;
   search->serial = nextSerial++;
   if (nextSerial == 0) nextSerial = 1;
@@ -152,25 +103,12 @@ Search* AddSearch(const char* dir, size_t dirLength, size_t shared) {
   return search;
 }
 
-const char* DeepestChainDir(const Search* search) {
-  return search->inChain && DeepestInChain() == search ? chain : nullptr;
-}
-
-const char* InnermostChainDir() { return DeepestInChain() != nullptr ? chain : nullptr; }
-
-int LinkToParent(Search* search, Search* parent, const char* name) {
-  if (!search->inChain || !parent->inChain || parent->dirLength >= search->dirLength) return 0;
-  size_t at = parent->dirLength;
-  if (!IsSeparator(chain[at]) || !SeparatorStandsAlone(parent, chain[at])) return 0;
-  while (at < search->dirLength && IsSeparator(chain[at])) ++at;
-  size_t length = strlen(name);
-  if (search->dirLength - at != length || memcmp(chain + at, name, length) != 0) return 0;
+void LinkToParent(Search* search, Search* parent, const char* name) {
   search->parent = parent;
   search->parentSlot = parent->slot;
   search->parentSerial = parent->serial;
-  search->nameStart = at;
+  search->name = name;
   if (search->fd >= 0 && search->slot < firstClosable) firstClosable = search->slot;
-  return 1;
 }
 
 // Gives `parent`, which gave up its descriptor, the directory above the
@@ -197,19 +135,23 @@ void EndSearch(Search* search) {
   Search* parent = ParentIsLive(search) ? search->parent : nullptr;
   if (parent != nullptr && parent->fd < 0 && search->fd >= 0) ReopenThroughDotDot(parent, search);
   CloseSearchFd(search);
-  if (search->inChain) {
-    Search* deepest = DeepestInChain();
-    NoteChainWritten(deepest != nullptr ? deepest->dirLength : 0);
-    if (deepest != nullptr) chain[deepest->dirLength] = '\0';
-  }
+  free(search->typedDir);
   free(search->snapshot);
   free(search);
 }
 
-void StoreHandle(const Search* search, FindRecord* record) {
+void StoreHandle(const Search* search, size_t place, FindRecord* record) {
   uint32_t words[3] = {kHandleMagic, search->slot, search->serial};
   memcpy(record->reserved, words, sizeof words);
+  uint64_t at = place;
+  memcpy(record->reserved + kPlaceBytes, &at, sizeof at);
 }
+
+void StoreMask(FindRecord* record, unsigned mask) {
+  record->reserved[kMaskByte] = static_cast<uint8_t>(mask);
+}
+
+unsigned MaskOfRecord(const FindRecord* record) { return record->reserved[kMaskByte]; }
 
 Search* SearchOfRecord(const FindRecord* record) {
   uint32_t words[3];
@@ -220,98 +162,63 @@ Search* SearchOfRecord(const FindRecord* record) {
   return search;
 }
 
-void WatchPath(const PathWatch& watch) {
-  watched = watch;
-  watchedSame = 0;
+// Returns the place the handle in `record` holds.
+static uint64_t PlaceOfRecord(const FindRecord* record) {
+  uint64_t place;
+  memcpy(&place, record->reserved + kPlaceBytes, sizeof place);
+  return place;
 }
 
-void UnwatchPath(char* const* text) {
-  if (watched.text != text) return;
-  watched = PathWatch{nullptr, nullptr, nullptr};
-  watchedSame = 0;
+Search* SearchOfEntry(const FindRecord* found, const char** name) {
+  Search* search = SearchOfRecord(found);
+  if (search == nullptr) return nullptr;
+  // Only a place the search has returned: a record's start, below the next.
+  uint64_t place = PlaceOfRecord(found);
+  if (place >= search->cursor) return nullptr;
+  *name = search->snapshot + place + 1;
+  return search;
 }
 
-// SharedWithChain for the core's watched buffer, whose length it keeps:
-// the bytes below both the last comparison's common prefix and the lowest
-// offset written since are still what they were, the chain's; only the
-// rest, at a walk's step a name or two, is compared.
-static size_t SharedWithWatched(const char* path, size_t limit, size_t* length) {
-  size_t pathLength = *watched.length;
-  size_t end = pathLength < limit ? pathLength : limit;
-  size_t from = watchedSame < *watched.writtenFrom ? watchedSame : *watched.writtenFrom;
-  if (from > end) from = end;
-  *watched.writtenFrom = kNothingWritten;
-  watchedSame = from + CommonPrefix(path + from, chain + from, end - from);
-  *length = pathLength;
-  return watchedSame;
+int IsLastReturned(const Search* search, const FindRecord* found) {
+  return PlaceOfRecord(found) == search->lastPlace;
 }
 
-// Returns how many leading bytes `path` shares with the chain, at most
-// `deepest`'s directory, and sets `*length` to the length of `path`. A walk's
-// paths lie below the deepest search, so one pass over them does both: the
-// comparison stops at a NUL, which the chain never holds, and only the short
-// tail is measured. The chain itself is known without reading it, and the
-// core's buffer from what changed since it was last compared.
-static size_t SharedWithChain(const char* path, const Search* deepest, size_t* length) {
-  size_t limit = deepest->dirLength;
-  if (path == chain) {
-    *length = limit;
-    return limit;
+void StoreHandedOn(FindRecord* record) {
+  memset(record->reserved, 0, sizeof record->reserved);
+  memcpy(record->reserved, &kHandedOnMagic, sizeof kHandedOnMagic);
+}
+
+int IsHandedOn(const FindRecord* record) { return MagicOf(record) == kHandedOnMagic; }
+
+const char* DeepestSearchDir() {
+  if (tableSize == 0) return nullptr;
+  const Search* deepest = table[tableSize - 1];
+  // The names from the deepest up to its typed directory, then written
+  // from the end of the path back.
+  size_t length = 0;
+  const Search* at = deepest;
+  for (; ParentIsLive(at); at = at->parent) length += 1 + strlen(at->name);
+  if (at->typedDir == nullptr) return nullptr;
+  size_t typedLength = strlen(at->typedDir);
+  length += typedLength;
+  char* block = static_cast<char*>(GrowArray(deepestDir, &deepestDirCapacity, length + 1, 256, 1));
+  if (block == nullptr) return nullptr;
+  deepestDir = block;
+  deepestDir[length] = '\0';
+  size_t end = length;
+  for (at = deepest; ParentIsLive(at); at = at->parent) {
+    size_t nameLength = strlen(at->name);
+    end -= nameLength;
+    memcpy(deepestDir + end, at->name, nameLength);
+    deepestDir[--end] = '\\';
   }
-  if (watched.text != nullptr && path == *watched.text)
-    return SharedWithWatched(path, limit, length);
-  if (strncmp(path, chain, limit) == 0) {
-    *length = limit + strlen(path + limit);
-    return limit;
-  }
-  *length = strlen(path);
-  return CommonPrefix(path, chain, *length < limit ? *length : limit);
-}
-
-Search* SearchHolding(const char* path, const char** rest) {
-  Search* deepest = DeepestInChain();
-  if (deepest == nullptr) return nullptr;
-  size_t length;
-  size_t same = SharedWithChain(path, deepest, &length);
-  for (size_t i = deepest->slot + 1; i-- > 0;) {
-    Search* search = table[i];
-    if (search == nullptr || !search->inChain) continue;
-    if (search->dirLength > same || search->dirLength >= length) continue;
-    const char* after = path + search->dirLength;
-    if (!IsSeparator(after[0]) || !SeparatorStandsAlone(search, after[0])) continue;
-    // A shallower search's rest holds this one's, dot components and all.
-    if (HasDotComponent(after)) return nullptr;
-    *rest = after;
-    return search;
-  }
-  return nullptr;
-}
-
-size_t ScanStartBelowChain(const char* spec, size_t* length) {
-  Search* deepest = DeepestInChain();
-  if (deepest == nullptr) {
-    *length = strlen(spec);
-    return 2;
-  }
-  size_t same = SharedWithChain(spec, deepest, length);
-  if (deepest->dirLength < 2 || same < deepest->dirLength || deepest->dirLength >= *length)
-    return 2;
-  char separator = spec[deepest->dirLength];
-  if (!IsSeparator(separator) || !SeparatorStandsAlone(deepest, separator)) return 2;
-  return deepest->dirLength;
+  memcpy(deepestDir, at->typedDir, typedLength);
+  return deepestDir;
 }
 
 // Reopens `search` by its name in its parent, which must have a descriptor.
 static int ReopenByName(Search* search) {
-  char name[kMaxNameLength + 1];
-  size_t length = search->dirLength - search->nameStart;
-  if (length > static_cast<size_t>(kMaxNameLength)) {
-    NoteFailure(ENOENT);
-    return -1;
-  }
-  memcpy(name, chain + search->nameStart, length);
-  name[length] = '\0';
-  int fd = OpenDirectoryAt(search->parent->fd, name);
+  int fd = OpenDirectoryAt(search->parent->fd, search->name);
   if (fd < 0) {
     // Not found, or no directory any more: replaced. Anything else (no
     // permission) leaves the directory there, out of reach.

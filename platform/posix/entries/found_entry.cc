@@ -1,0 +1,34 @@
+// The entry a live search returned, as its record names it: the search's
+// own descriptor and the name in its snapshot. No path is read.
+#include <errno.h>
+#include <string.h>
+
+#include "platform/posix/entries/host_entry.h"
+#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/search_table.h"
+
+int EntryOfRecord(const FindRecord* found, HostEntry* entry) {
+  entry->dirFd = -1;
+  entry->ownsDirFd = 0;
+  entry->isRoot = 0;
+  entry->name[0] = '\0';
+  entry->search = nullptr;
+  entry->isLastReturned = 0;
+  entry->lentHolder = 0;
+  entry->nameSet = 0;
+  entry->mountEpoch = 0;
+  const char* name;
+  Search* search = SearchOfEntry(found, &name);
+  if (search == nullptr) {
+    NoteFailure(EINVAL);
+    return 0;
+  }
+  // SearchFd notes why: ENOENT when the directory was replaced meanwhile.
+  int fd = SearchFd(search);
+  if (fd < 0) return 0;
+  entry->dirFd = fd;
+  entry->search = search;
+  entry->isLastReturned = IsLastReturned(search, found);
+  strcpy(entry->name, name);
+  return 1;
+}
