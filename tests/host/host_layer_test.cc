@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,6 +105,20 @@ struct Plan {
   int holdUntilThreads = 0;  // 0: no hold
   int holdUntilBatches = 0;
   bool untyped = false;  // every listing says DT_UNKNOWN, as some file systems do
+  int chainLevels = 0;   // C:\T\A1\A2\...\A<n>, a file F in each
+  // Another process swaps the directory `swapDir` (below the run's root)
+  // once, just before the first openat or unlinkat of the name
+  // `swapBefore`: moved to `movedTo` (below the run's root), and then a
+  // link to outside, or a directory of the same names (an impostor), put
+  // in its place; or a tmpfs holding the same names mounted over it.
+  // `alsoMove`, when set, is moved out of the tree first, to "moved-also".
+  enum Swap { kNoSwap, kMove, kLinkOut, kImpostor, kMountOn } swap = kNoSwap;
+  std::string swapDir;
+  std::string swapBefore;
+  std::string movedTo = "moved";
+  std::string alsoMove;
+  std::string heldAway;  // a directory below the run's root zorv is to hold no
+                         // descriptor of when the swap comes
 };
 
 // The child's plan and its calls so far, by kind: unlinkat is called from
@@ -128,6 +143,14 @@ std::atomic<int> coveredUsedAfterPoll{0};
 std::atomic<int> firstBig{0};         // the big directory the threads reached first
 std::atomic<int> batchesInSecond{0};  // duplicates made of the other one
 std::atomic<long> timesSlept{0};
+// The swap: whether it came, whether zorv then held no descriptor of
+// `plan.heldAway`, and whether what was put in place was left as it was
+// made (seen before the run's own mounts go).
+int swapped = 0;
+int heldAwayClosed = 0;
+int replacementIntact = 0;
+std::map<std::string, std::string> Snapshot(const std::string& dir);
+std::map<std::string, std::string> replacement;
 
 bool IsPlanned(Kind kind) { return ++calls[kind] == plan.nth && plan.kind == kind; }
 
@@ -253,6 +276,58 @@ void MountOver() {
   if (file == nullptr || fputs("mounted", file) < 0 || fclose(file) != 0) abort();
 }
 
+// Makes below `to` a directory for each directory below `from` and a file
+// for each other entry, holding "impostor".
+void MirrorNames(const std::string& from, const std::string& to) {
+  DIR* d = opendir(from.c_str());
+  while (struct dirent* e = d != nullptr ? readdir(d) : nullptr) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (lstat((from + "/" + name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (mkdir((to + "/" + name).c_str(), 0755) != 0) abort();
+      MirrorNames(from + "/" + name, to + "/" + name);
+    } else {
+      FILE* file = fopen((to + "/" + name).c_str(), "w");
+      if (file == nullptr || fputs("impostor", file) < 0 || fclose(file) != 0) abort();
+    }
+  }
+  if (d != nullptr) closedir(d);
+}
+
+// Swaps the planned directory, as another process would, once.
+void Swap() {
+  if (swapped) return;
+  swapped = 1;
+  std::string dir = treeRoot + "/" + plan.swapDir;
+  heldAwayClosed = plan.heldAway.empty() || !HoldsOpen(treeRoot + "/" + plan.heldAway);
+  if (!plan.alsoMove.empty() &&
+      rename((treeRoot + "/" + plan.alsoMove).c_str(), (treeRoot + "/moved-also").c_str()) != 0) {
+    abort();
+  }
+  if (plan.swap == Plan::kMountOn) {
+    // The names first, while the mount does not hide them.
+    std::string names = treeRoot + "/names";
+    if (mkdir(names.c_str(), 0755) != 0) abort();
+    MirrorNames(dir, names);
+    if (mount("zorv-test", dir.c_str(), "tmpfs", 0, nullptr) != 0) abort();
+    mounted = true;
+    MirrorNames(names, dir);
+    nftw(names.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  } else {
+    std::string moved = treeRoot + "/" + plan.movedTo;
+    if (rename(dir.c_str(), moved.c_str()) != 0) abort();
+    if (plan.swap == Plan::kLinkOut && symlink((treeRoot + "/outside").c_str(), dir.c_str()) != 0)
+      abort();
+    if (plan.swap == Plan::kImpostor) {
+      if (mkdir(dir.c_str(), 0755) != 0) abort();
+      MirrorNames(moved, dir);
+    }
+  }
+  replacement = Snapshot(dir);
+}
+
 // Notes a call on C:\P\B through a descriptor of the covered C:\P after
 // zorv looked for changes since the mount came: a check at the start of a
 // service that comes after the mount must see it. (A call in the service
@@ -291,6 +366,7 @@ bool Act(Kind kind, int dirFd, const char* path) {
 }
 
 int Openat(int dirFd, const char* path, int flags) {
+  if (plan.swap != Plan::kNoSwap && plan.swapBefore == path) Swap();
   if (Act(kOpenat, dirFd, path)) return -1;
   NoteCoveredUse(dirFd, path);
   return Real().openat(dirFd, path, flags);
@@ -340,6 +416,7 @@ int NameToHandle(int dirFd, const char* path, struct file_handle* handle, int* i
 int Unlinkat(int dirFd, const char* path, int flags) {
   if (gettid() != getpid()) ++unlinksOffMainThread;
   if (plan.holdUntilThreads > 0 && gettid() != getpid()) HoldInSecondBig(dirFd);
+  if (plan.swap != Plan::kNoSwap && plan.swapBefore == path) Swap();
   if (Act(kUnlinkat, dirFd, path)) return -1;
   NoteCoveredUse(dirFd, path);
   if (!plan.failName.empty() && plan.failName == path) {
@@ -474,6 +551,17 @@ void WriteFile(const std::string& path, mode_t mode = 0644) {
   chmod(path.c_str(), mode);
 }
 
+// Returns the names left in `dir`.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (struct dirent* e = d != nullptr ? readdir(d) : nullptr) {
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  }
+  if (d != nullptr) closedir(d);
+  return names;
+}
+
 // Returns every name below `dir` with its kind and content, for comparing.
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> seen;
@@ -527,11 +615,15 @@ struct Outcome {
   std::string err;
   bool treeGone = false;
   bool outsideIntact = false;
-  int unlinksBeforeTwin = -1;      // -1: no twin was made
-  bool coveredOutOfReach = false;  // kMountOver: see coveredOutOfReach above
-  bool coveredKept = false;        // C:\P\B's covered file is there afterwards
-  int coveredUsedAfterPoll = 0;    // calls through the covered directory since
-  std::string twin;                // what C:\T holds afterwards
+  int unlinksBeforeTwin = -1;              // -1: no twin was made
+  bool coveredOutOfReach = false;          // kMountOver: see coveredOutOfReach above
+  bool coveredKept = false;                // C:\P\B's covered file is there afterwards
+  int coveredUsedAfterPoll = 0;            // calls through the covered directory since
+  std::string twin;                        // what C:\T holds afterwards
+  bool swapped = false;                    // the plan's swap came
+  bool heldAwayClosed = false;             // and zorv then held no descriptor of plan.heldAway
+  bool replacementIntact = false;          // what the swap put in place is as it was made
+  std::vector<std::string> leftInSwapped;  // what stays of the directory swapped away
 };
 
 // Gives the calling process mounts of its own, which go with it. Returns
@@ -589,7 +681,7 @@ class HostLayerTest : public ::testing::Test {
 
   // Builds a fresh tree in base/run, with `manyFiles` in C:\T\MANY and,
   // `alsoMore`, in C:\T\MORE.
-  void BuildTree(int manyFiles, bool alsoMore) {
+  void BuildTree(int manyFiles, bool alsoMore, int chainLevels = 0) {
     std::string root = base + "/run";
     nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     for (const char* dir : {"", "/c", "/c/t", "/c/t/sub", "/c/t/sub/deep", "/c/p", "/c/p/a",
@@ -615,12 +707,18 @@ class HostLayerTest : public ::testing::Test {
       ASSERT_EQ(mkdir((root + "/c/t/more").c_str(), 0755), 0);
       for (int i = 0; i < manyFiles; ++i) WriteFile(root + "/c/t/more/g" + std::to_string(i));
     }
+    std::string level = root + "/c/t";
+    for (int i = 1; i <= chainLevels; ++i) {
+      level += "/a" + std::to_string(i);
+      ASSERT_EQ(mkdir(level.c_str(), 0755), 0) << level;
+      WriteFile(level + "/f");
+    }
   }
 
   // Runs `zorv /m c:/t` (or, for siblings, `zorv /m c:/p/a c:/p/b`) with
   // `p` in a child on a fresh tree.
   Outcome Run(const Plan& p) {
-    BuildTree(p.manyFiles, p.alsoMore);
+    BuildTree(p.manyFiles, p.alsoMore, p.chainLevels);
     std::string root = base + "/run";
     std::map<std::string, std::string> outside = Snapshot(root + "/outside");
     std::string errPath = base + "/err.txt";
@@ -649,7 +747,7 @@ class HostLayerTest : public ::testing::Test {
       }
       zorvDeleteAtOnce = p.deleteAtOnce;
       // The mount is the run's own, and goes with it.
-      if (p.action == kMountOver) {
+      if (p.action == kMountOver || p.swap == Plan::kMountOn) {
         std::string problem = EnterPrivateMounts();
         if (!problem.empty()) {
           fprintf(stderr, "%s\n", problem.c_str());
@@ -667,24 +765,29 @@ class HostLayerTest : public ::testing::Test {
       int status = p.siblings ? ZorvMain(4, siblings) : ZorvMain(3, argv);
       fflush(nullptr);
       zorvSystemCalls = kRealSystemCalls;
+      replacementIntact = swapped && Snapshot(root + "/" + p.swapDir) == replacement;
       // Unmounted, the covered directory shows what reached it.
       struct stat st;
       int coveredKept = umount2((root + "/" + p.mountOver).c_str(), MNT_DETACH) == 0 &&
                         lstat((root + "/c/p/b/h.txt").c_str(), &st) == 0;
-      int result[7 + kKinds] = {status,
-                                OpenDescriptors() - 1,  // less the report pipe
-                                unlinksBeforeTwin,
-                                unlinksOffMainThread,
-                                coveredOutOfReach,
-                                coveredKept,
-                                coveredUsedAfterPoll};
-      for (int kind = 0; kind < kKinds; ++kind) result[7 + kind] = calls[kind];
+      if (p.swap == Plan::kMountOn) umount2((root + "/" + p.swapDir).c_str(), MNT_DETACH);
+      int result[10 + kKinds] = {status,
+                                 OpenDescriptors() - 1,  // less the report pipe
+                                 unlinksBeforeTwin,
+                                 unlinksOffMainThread,
+                                 coveredOutOfReach,
+                                 coveredKept,
+                                 coveredUsedAfterPoll,
+                                 swapped,
+                                 heldAwayClosed,
+                                 replacementIntact};
+      for (int kind = 0; kind < kKinds; ++kind) result[10 + kind] = calls[kind];
       if (write(report[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(98);
       _exit(0);
     }
     close(report[1]);
     Outcome outcome;
-    int result[7 + kKinds];
+    int result[10 + kKinds];
     ssize_t got = read(report[0], result, sizeof result);
     close(report[0]);
     int wait;
@@ -699,7 +802,15 @@ class HostLayerTest : public ::testing::Test {
       outcome.coveredOutOfReach = result[4] != 0;
       outcome.coveredKept = result[5] != 0;
       outcome.coveredUsedAfterPoll = result[6];
-      memcpy(outcome.calls, result + 7, sizeof outcome.calls);
+      outcome.swapped = result[7] != 0;
+      outcome.heldAwayClosed = result[8] != 0;
+      outcome.replacementIntact = result[9] != 0;
+      memcpy(outcome.calls, result + 10, sizeof outcome.calls);
+    }
+    if (p.swap == Plan::kMountOn) {
+      outcome.leftInSwapped = NamesIn(root + "/" + p.swapDir);
+    } else if (p.swap != Plan::kNoSwap) {
+      outcome.leftInSwapped = NamesIn(root + "/" + p.movedTo);
     }
     FILE* err = fopen(errPath.c_str(), "r");
     int c;
@@ -877,6 +988,117 @@ TEST_F(HostLayerTest, ADirectorySwappedForALinkLeadsNowhere) {
   }
 }
 
+// Another process takes C:\T\SUB away between the search that returned
+// B.TXT and its deletion: renamed inside the tree or out of it, with a
+// link to outside or a directory of the same names put in its place, or
+// covered by a mount that holds the same names. The walk goes on in the
+// directory it holds open, as rm -rf does: that one is emptied wherever it
+// went, and nothing is looked up again by its names, so whatever took its
+// place stays as it was made, and nothing outside changes.
+TEST_F(HostLayerTest, ADirectoryTakenAwayUnderTheWalkIsEmptiedWhereItWent) {
+  Outcome clean = Run(Plan{});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  std::string mountProblem = MountProblem();
+  struct Case {
+    const char* name;
+    Plan::Swap swap;
+    const char* movedTo;
+    int status;  // 1: what took its name stays, and C:\T with it
+  };
+  const Case cases[] = {
+      {"moved out of the tree", Plan::kMove, "moved", 0},
+      {"renamed inside the tree", Plan::kMove, "c/t/renamed", 1},
+      {"replaced by a link to outside", Plan::kLinkOut, "moved", 1},
+      {"replaced by a directory of the same names", Plan::kImpostor, "moved", 1},
+      {"covered by a mount of the same names", Plan::kMountOn, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.swap == Plan::kMountOn && !mountProblem.empty()) {
+      std::cout << "[ SKIPPED ] the mount case: " << mountProblem << "\n";
+      continue;
+    }
+    Plan p;
+    p.swap = c.swap;
+    p.swapDir = "c/t/sub";
+    p.swapBefore = "b.txt";
+    p.movedTo = c.movedTo;
+    Outcome o = Run(p);
+    ASSERT_TRUE(o.exited) << o.err;
+    ASSERT_TRUE(o.swapped);
+    EXPECT_TRUE(o.outsideIntact);
+    EXPECT_LE(o.descriptors, clean.descriptors);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.leftInSwapped, std::vector<std::string>{}) << o.err;
+    if (c.swap != Plan::kMove) {
+      EXPECT_TRUE(o.replacementIntact);
+    }
+  }
+}
+
+// Under a descriptor limit that leaves the searches eight, a chain of
+// sixteen levels gives the shallow levels' descriptors back. Another
+// process swaps A3, the parent of A4, while A4 holds none. A4 is reopened
+// through its child's "..", which leads to it wherever it went, and the
+// walk empties it there; where that way is gone too (A5 moved out of the
+// tree first), A4 is reopened by its names from the nearest level that
+// holds a descriptor, finds what took A3's place, which is not the
+// directory it listed, and takes nothing of it.
+TEST_F(HostLayerTest, ALevelReopenedAfterItsParentWasSwappedTakesNothingElse) {
+  Plan tight;
+  tight.chainLevels = 16;
+  tight.fileLimit = 40;
+  Outcome clean = Run(tight);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_TRUE(clean.treeGone);
+  struct Case {
+    const char* name;
+    Plan::Swap swap;
+    const char* alsoMove;
+    bool emptied;  // the swapped A3 is emptied where it went
+  };
+  const Case cases[] = {
+      {"A3 swapped for a directory of the same names", Plan::kImpostor, "", true},
+      {"A3 replaced by a link to outside", Plan::kLinkOut, "", true},
+      {"A3 swapped, A5 moved out", Plan::kImpostor, "c/t/a1/a2/a3/a4/a5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Plan p = tight;
+    p.swap = c.swap;
+    p.swapDir = "c/t/a1/a2/a3";
+    p.swapBefore = "a14";
+    p.alsoMove = c.alsoMove;
+    p.heldAway = "c/t/a1/a2/a3/a4";
+    Outcome o = Run(p);
+    ASSERT_TRUE(o.exited) << o.err;
+    ASSERT_TRUE(o.swapped);
+    EXPECT_TRUE(o.heldAwayClosed) << "A4 still had its descriptor";
+    EXPECT_TRUE(o.outsideIntact);
+    EXPECT_TRUE(o.replacementIntact);
+    EXPECT_LE(o.descriptors, clean.descriptors);
+    // What took A3's name stays, and the levels above it with it.
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_FALSE(o.err.empty());
+    if (c.emptied) {
+      EXPECT_EQ(o.leftInSwapped, std::vector<std::string>{}) << o.err;
+    }
+  }
+}
+
+// The same chain under the same limit, every call failing in turn: where
+// levels give their descriptors back and reopen them, through ".." and by
+// their names.
+TEST_F(HostLayerTest, EveryCallFailsInTurnWhereLevelsAreReopened) {
+  Plan tight;
+  tight.chainLevels = 16;
+  tight.fileLimit = 40;
+  Outcome clean = Run(tight);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_TRUE(clean.treeGone);
+  EXPECT_GT(FailEachCall(tight, clean, {EMFILE, EIO}), 100);
+}
+
 // Another process makes C:\T, the case twin of the named C:\t, between
 // any two calls. From then on the name is ambiguous: the twin is never
 // touched, and unless the tree had begun to go, nothing of it goes either.
@@ -984,17 +1206,6 @@ bool HandsOnUnlinks() {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < 2) return false;
   return sysconf(_SC_NPROCESSORS_ONLN) > 1;
-}
-
-// Returns the names left in `dir`.
-std::vector<std::string> NamesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (struct dirent* e = d != nullptr ? readdir(d) : nullptr) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  }
-  if (d != nullptr) closedir(d);
-  return names;
 }
 
 // Returns the number of lines of `text`.
