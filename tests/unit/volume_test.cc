@@ -110,6 +110,38 @@ TEST_F(MemoryVolumeTest, SearchHonoursTheAttributeMask) {
   EXPECT_EQ(Search("C:\\*.*"), (std::vector<std::string>{"D", "N", "R", "H", "S", "HS"}));
 }
 
+// A service given a search's record must be given the path of the entry
+// that search returned last, as the walk joins it: the host acts on the
+// record alone, so any other is a fault of the core, and the run aborts
+// saying so.
+TEST_F(MemoryVolumeTest, ARecordMustBeThatOfTheEntryThePathNames) {
+  Build("C:\\A\\B\\F\nC:\\A\\G\n");
+  FindRecord record;
+  ASSERT_EQ(FindFirst("C:\\A\\*.*", nullptr, kSearchAttributes, &record), 0);
+  ASSERT_EQ(FindNext(&record), 0);
+  ASSERT_EQ(FindNext(&record), 0);
+  ASSERT_STREQ(record.name, "B");
+  unsigned attr = 0;
+  EXPECT_DEATH(GetAttributes("C:\\A\\G", &record, &attr), "given the record of \"C:\\\\A\\\\B\"");
+  EXPECT_DEATH(RemoveDirectory("C:\\A", &record), "C:\\\\A\\\\B");
+  EXPECT_DEATH(FindFirst("C:\\A\\G\\*.*", &record, kSearchAttributes, &record), "C:\\\\A\\\\B");
+  EXPECT_DEATH(DeleteFile("C:\\A\\B\\F", &record), "C:\\\\A\\\\B");
+  // The record of B, for B, and for a search of it.
+  EXPECT_EQ(GetAttributes("C:\\A\\B", &record, &attr), 0);
+  EXPECT_EQ(attr, kAttrDirectory);
+  FindRecord inner;
+  ASSERT_EQ(FindFirst("C:\\A\\B\\*.*", &record, kSearchAttributes, &inner), 0);
+  ASSERT_EQ(FindNext(&inner), 0);
+  ASSERT_EQ(FindNext(&inner), 0);
+  ASSERT_STREQ(inner.name, "F");
+  EXPECT_EQ(DeleteFile("C:\\A\\B\\F", &inner), 0);
+  EXPECT_EQ(RemoveDirectory("C:\\A\\B", &record), 0);
+  // The record of an entry the search has gone past is not its record.
+  ASSERT_EQ(FindNext(&record), 0);
+  ASSERT_STREQ(record.name, "G");
+  EXPECT_DEATH(SetAttributes("C:\\A\\B", &record, 0), "C:\\\\A\\\\G");
+}
+
 TEST_F(MemoryVolumeTest, DeletingDuringASearchKeepsItsSequence) {
   Build("C:\\A\\B\\F\nC:\\A\\C\nC:\\A\\D\n");
   FindRecord outer;
