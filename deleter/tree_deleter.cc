@@ -57,7 +57,7 @@ void TreeDeleter::DeletionFailedAt(void* context, const char* path, const FindRe
   SetAttributes(path, found, static_cast<unsigned>(tag & 0xFF));
 }
 
-unsigned TreeDeleter::CollectDeletions() {
+unsigned TreeDeleter::Settle() {
   Collection collection = {this, 0};
   FinishDeletions(DeletionFailedAt, &collection);
   return collection.endedMarks;
@@ -114,7 +114,7 @@ void TreeDeleter::Run() {
   for (int i = 0; i < dirCount; ++i) {
     unsigned marks = Walk(dirs[i]);
     // The listed directory's own files, before it goes or stays.
-    if (kDeletionsDeferred) marks |= CollectDeletions();
+    marks |= Settle();
     if (!FinishListed(i, marks)) {
       ReportNotReached(i + 1);
       return;
@@ -228,14 +228,14 @@ void TreeDeleter::OnNothingFound(const char*, int result) {
 }
 
 void TreeDeleter::OnUnnamable(const char* dir, FindRecord*) {
-  if (kDeletionsDeferred) CollectDeletions();
+  Settle();
   ReportStaying(kStayUnnamable, dir, 0);
   failed = 1;
   MarkLevel(LevelCount() - 1, kReported);
 }
 
 void TreeDeleter::DamagedStays(const char* dir, int cause) {
-  if (kDeletionsDeferred) CollectDeletions();
+  Settle();
   ReportStaying(cause, dir, 0);
   failed = 1;
   if (LevelCount() > 1) MarkLevel(LevelCount() - 2, kReported);
@@ -262,7 +262,7 @@ void TreeDeleter::RemoveProtectedFile(const char* path, FindRecord* entry) {
 
 void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
   // Its files, before it goes or its marks are read.
-  if (kDeletionsDeferred) CollectDeletions();
+  Settle();
   if (removeSubdirs) {
     RemoveEntry(path, entry, 1);
   } else {
@@ -285,7 +285,7 @@ void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
 
 void TreeDeleter::OnKey(int key) {
   if (key == 'q' || key == 'Q') {
-    if (kDeletionsDeferred) CollectDeletions();
+    Settle();
     WriteText(kStdout, kAborted);
     ProgramExit(0);
   }
@@ -294,7 +294,7 @@ void TreeDeleter::OnKey(int key) {
 int TreeDeleter::ConfirmProtectedFile(const char* path, unsigned attr) {
   // Failures of the files before come before the question, and C ends
   // the program with nothing on its way.
-  if (kDeletionsDeferred && (attr & kAttrProtected)) CollectDeletions();
+  if (attr & kAttrProtected) Settle();
   int asked = 0;
   if (attr & kAttrHidden) {
     ReportPath(path, kPromptSubject);
@@ -351,7 +351,7 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
   }
   if ((attr & kAttrProtected) && SetAttributes(path, entry, 0) != 0) {
     int reason = LastFailure();
-    if (kDeletionsDeferred) CollectDeletions();
+    Settle();
     ReportFailureFor(path, kAttributeChangeFailed, kStayAttributesKept, reason);
     MarkLevel(holder, kReported);
     return;
@@ -370,7 +370,7 @@ void TreeDeleter::RemoveEntry(const char* path, FindRecord* entry, int isDirecto
 
 void TreeDeleter::FileNotDeleted(const char* path, const FindRecord* entry, int reason) {
   // The deletions handed on before it are reported before it.
-  if (kDeletionsDeferred) CollectDeletions();
+  Settle();
   ReportFailureFor(path, kDeleteFailed, kStayNotDeleted, reason);
   MarkLevel(LevelCount() - 1, kReported);
   SetAttributes(path, entry, entry->attribute);

@@ -77,12 +77,14 @@ class TreeDeleter : public TreeWalker {
   // before anything else is done: writing could fail on its own), and
   // counts it.
   void ReportFailureFor(const char* path, const char* text, int cause, int reason);
-  // Waits for the deletions handed on and accounts for each that failed as
-  // RemoveEntry accounts for one that fails at once. Called before anything
-  // is written and before a directory that held them goes. Returns the
-  // marks the listed directory's level gains when its walk has ended
-  // (during a walk, 0).
-  unsigned CollectDeletions();
+  // The one place that knows deletions may still be on their way: waits for
+  // those handed on and accounts for each that failed as RemoveEntry
+  // accounts for one that fails at once, in the order they were handed on.
+  // Called before anything is written or asked, before the run ends, and
+  // before a directory that held them goes, so both streams read as if
+  // every deletion were made at once. Returns the marks the listed
+  // directory's level gains when its walk has ended (during a walk, 0).
+  unsigned Settle();
   // FinishDeletions' callback; `context` is a Collection.
   static void DeletionFailedAt(void* context, const char* path, const FindRecord* found,
                                unsigned long tag, int reason);

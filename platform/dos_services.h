@@ -98,14 +98,6 @@ int RemoveDirectory(const char* path, const FindRecord* found);
 // as deleted.
 int DeleteFile(const char* path, const FindRecord* found);
 
-// Nonzero where DeleteFileSoon may leave a deletion on its way (the host);
-// 0 where every deletion is made at once (DOS), so that the core's waits
-// for them compile away. The build sets it per target.
-#ifndef ZORV_DEFERRED_DELETIONS
-#define ZORV_DEFERRED_DELETIONS 1
-#endif
-const int kDeletionsDeferred = ZORV_DEFERRED_DELETIONS;
-
 // Called by FinishDeletions for a deletion handed on that failed: the path
 // and tag DeleteFileSoon was given, a record that stands for the file as
 // `found` did (valid during the call), and the platform's reason (as from
@@ -113,11 +105,21 @@ const int kDeletionsDeferred = ZORV_DEFERRED_DELETIONS;
 typedef void (*DeletionFailed)(void* context, const char* path, const FindRecord* found,
                                unsigned long tag, int reason);
 
+// Nonzero where DeleteFileSoon may leave a deletion on its way (the host).
+// DOS deletes at once, and its build sets 0: the two services below are
+// then inline, so that FinishDeletions' callback is never taken and
+// compiles away (as ordinary empty services linked from platform/dos they
+// cost ZORV.EXE 144 bytes).
+#ifndef ZORV_DEFERRED_DELETIONS
+#define ZORV_DEFERRED_DELETIONS 1
+#endif
+
 #if ZORV_DEFERRED_DELETIONS
 // Makes DeleteFile's checks on the file `path` and then deletes it, or
 // hands its deletion on to finish later. Returns 0 when the file is gone or
 // on its way; nonzero, as DeleteFile, for a failure found at once. A file
-// handed on stays in place until FinishDeletions, or less.
+// handed on stays in place until FinishDeletions, or less. One-sided: a
+// host unlinks on threads of its own while the walk goes on.
 int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag);
 
 // Waits for every deletion DeleteFileSoon handed on, then calls `failed`
@@ -131,22 +133,13 @@ inline int DeleteFileSoon(const char* path, const FindRecord* found, unsigned lo
 inline void FinishDeletions(DeletionFailed, void*) {}
 #endif
 
-// Nonzero where a search learns an entry's read-only bit only by a look
-// at that entry of its own (the host, one fstatat each); 0 where the search
-// returns the bit anyway (DOS), so that the notice below compiles away.
-#ifndef ZORV_READ_ONLY_LOOKS
-#define ZORV_READ_ONLY_LOOKS 1
-#endif
-
-#if ZORV_READ_ONLY_LOOKS
 // Tells the platform that from now on every file the walk finds is deleted
 // whatever its read-only bit: FindFirst and FindNext may return that bit
 // clear rather than look for it, and DeleteFile need not refuse a
-// read-only file. Every other bit is returned as before.
+// read-only file. Every other bit is returned as before. One-sided: a host
+// learns the bit only by a look at each entry, which it may then leave
+// out; DOS's search returns it anyway, and does nothing here.
 void ReadOnlyDecidesNothing();
-#else
-inline void ReadOnlyDecidesNothing() {}
-#endif
 
 // Returns the number the platform gives the directory whose search filled
 // `reserved` (a find record's first bytes, from FindFirst or FindNext, for

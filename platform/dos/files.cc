@@ -25,6 +25,9 @@ int RemoveDirectory(const char* path, const FindRecord*) { return CallDosAxDx(0x
 
 int DeleteFile(const char* path, const FindRecord*) { return CallDosAxDx(0x4100, path); }
 
+// The search returns the read-only bit with every entry anyway.
+void ReadOnlyDecidesNothing() {}
+
 int IsDriveRoot(const char* path) {
   // Function 60h resolves ".", "..", forward slashes and the drive's
   // current directory the way DOS itself will when the walk searches there.
