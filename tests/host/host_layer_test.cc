@@ -45,35 +45,12 @@ enum Kind {
   kReaddir,
   kClosedir,
   kGetdents,
-  kFstatfs,
-  kInotifyInit,
-  kAddWatch,
-  kRmWatch,
-  kReadEvents,
   kThreadCreate,
-  kPoll,
   kKinds
 };
-const char* const kKindNames[kKinds] = {"openat",
-                                        "close",
-                                        "dupfd",
-                                        "fstat",
-                                        "fstatat",
-                                        "statx",
-                                        "handle",
-                                        "unlinkat",
-                                        "read",
-                                        "fdopendir",
-                                        "readdir",
-                                        "closedir",
-                                        "getdents",
-                                        "fstatfs",
-                                        "inotify_init1",
-                                        "inotify_add_watch",
-                                        "inotify_rm_watch",
-                                        "read_events",
-                                        "thread_create",
-                                        "poll"};
+const char* const kKindNames[kKinds] = {
+    "openat",   "close", "dupfd",     "fstat",   "fstatat",  "statx",    "handle",
+    "unlinkat", "read",  "fdopendir", "readdir", "closedir", "getdents", "thread_create"};
 
 enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink, kMakeTwin, kMountOver };
 
@@ -118,13 +95,17 @@ int unlinksBeforeTwin = -1;  // how many entries had gone when the twin came
 // kMountOver: 1 when the mount covered C:\P\B's file while zorv held no
 // descriptor of C:\P\B itself, so that no way to the file was left.
 int coveredOutOfReach = 0;
-// kMountOver: the directory mounted over, and how many calls on C:\P\B
-// went through a descriptor of it after zorv looked for changes since.
+// kMountOver: the directory mounted over, drive C:'s root, how many calls
+// went through a descriptor of that root since the mount (every lookup of
+// a typed path begins there), and how many calls on C:\P\B went through a
+// descriptor of the covered directory after such a call.
 bool mounted = false;
 dev_t coveredDev = 0;
 ino_t coveredIno = 0;
-int pollsSinceMount = 0;
-std::atomic<int> coveredUsedAfterPoll{0};
+dev_t driveDev = 0;
+ino_t driveIno = 0;
+int rootCallsSinceMount = 0;
+std::atomic<int> coveredUsedLater{0};
 std::atomic<int> firstBig{0};         // the big directory the threads reached first
 std::atomic<int> batchesInSecond{0};  // duplicates made of the other one
 std::atomic<long> timesSlept{0};
@@ -242,9 +223,16 @@ void MountOver() {
   std::string covered = treeRoot + "/c/p/b";
   struct stat st;
   coveredOutOfReach = lstat((covered + "/h.txt").c_str(), &st) == 0 && !HoldsOpen(covered);
-  if (lstat(target.c_str(), &st) != 0) abort();
+  // Removed already: the planned call came after the run was done with it.
+  if (lstat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) abort();
+    return;
+  }
   coveredDev = st.st_dev;
   coveredIno = st.st_ino;
+  if (lstat((treeRoot + "/c").c_str(), &st) != 0) abort();
+  driveDev = st.st_dev;
+  driveIno = st.st_ino;
   if (mount("zorv-test", target.c_str(), "tmpfs", 0, nullptr) != 0) abort();
   mounted = true;
   std::string b = target == covered ? target : target + "/B";
@@ -253,16 +241,19 @@ void MountOver() {
   if (file == nullptr || fputs("mounted", file) < 0 || fclose(file) != 0) abort();
 }
 
-// Notes a call on C:\P\B through a descriptor of the covered C:\P after
-// zorv looked for changes since the mount came: a check at the start of a
-// service that comes after the mount must see it. (A call in the service
-// under way when the mount came is a race no check can close.)
+// Notes a call on C:\P\B through a descriptor of the covered C:\P made
+// after a lookup from drive C:'s root began after the mount: a service that
+// comes after the mount must see it. (A call in the lookup under way when
+// the mount came is a race no check can close.)
 void NoteCoveredUse(int dirFd, const char* path) {
   struct stat st;
-  if (!mounted || pollsSinceMount == 0 || dirFd < 0 || path == nullptr) return;
-  if (strcmp(path, "b") != 0 && strcmp(path, "B") != 0) return;
-  if (Real().fstat(dirFd, &st) != 0) return;
-  if (st.st_dev == coveredDev && st.st_ino == coveredIno) ++coveredUsedAfterPoll;
+  if (!mounted || dirFd < 0 || path == nullptr || Real().fstat(dirFd, &st) != 0) return;
+  if (st.st_dev == driveDev && st.st_ino == driveIno) {
+    ++rootCallsSinceMount;
+    return;
+  }
+  if (rootCallsSinceMount == 0 || (strcmp(path, "b") != 0 && strcmp(path, "B") != 0)) return;
+  if (st.st_dev == coveredDev && st.st_ino == coveredIno) ++coveredUsedLater;
 }
 
 // Returns true when the call is then to fail with errno set.
@@ -415,32 +406,6 @@ ssize_t Getdents(int fd, void* buffer, size_t size) {
   }
   return got;
 }
-int Fstatfs(int fd, struct statfs* info) {
-  if (Act(kFstatfs, fd, nullptr)) return -1;
-  return Real().fstatfs(fd, info);
-}
-int InotifyInit1(int flags) {
-  if (Act(kInotifyInit, -1, nullptr)) return -1;
-  return Real().inotify_init1(flags);
-}
-int InotifyAddWatch(int fd, const char* path, uint32_t mask) {
-  if (Act(kAddWatch, fd, nullptr)) return -1;
-  return Real().inotify_add_watch(fd, path, mask);
-}
-int InotifyRmWatch(int fd, int wd) {
-  if (Act(kRmWatch, fd, nullptr)) return -1;
-  return Real().inotify_rm_watch(fd, wd);
-}
-ssize_t ReadEvents(int fd, void* buffer, size_t size) {
-  if (Act(kReadEvents, fd, nullptr)) return -1;
-  return Real().read_events(fd, buffer, size);
-}
-
-int Poll(struct pollfd* fds, nfds_t count, int timeout) {
-  if (Act(kPoll, -1, nullptr)) return -1;
-  if (mounted) ++pollsSinceMount;
-  return Real().poll(fds, count, timeout);
-}
 
 void InstallFaults() {
   zorvSystemCalls.openat = Openat;
@@ -456,13 +421,7 @@ void InstallFaults() {
   zorvSystemCalls.readdir = Readdir;
   zorvSystemCalls.closedir = Closedir;
   zorvSystemCalls.getdents = Getdents;
-  zorvSystemCalls.fstatfs = Fstatfs;
-  zorvSystemCalls.inotify_init1 = InotifyInit1;
-  zorvSystemCalls.inotify_add_watch = InotifyAddWatch;
-  zorvSystemCalls.inotify_rm_watch = InotifyRmWatch;
-  zorvSystemCalls.read_events = ReadEvents;
   zorvSystemCalls.thread_create = ThreadCreate;
-  zorvSystemCalls.poll = Poll;
   zorvSystemCalls.thread_usage = ThreadUsage;
 }
 
@@ -530,7 +489,7 @@ struct Outcome {
   int unlinksBeforeTwin = -1;      // -1: no twin was made
   bool coveredOutOfReach = false;  // kMountOver: see coveredOutOfReach above
   bool coveredKept = false;        // C:\P\B's covered file is there afterwards
-  int coveredUsedAfterPoll = 0;    // calls through the covered directory since
+  int coveredUsedLater = 0;        // calls through the covered directory since
   std::string twin;                // what C:\T holds afterwards
 };
 
@@ -677,7 +636,7 @@ class HostLayerTest : public ::testing::Test {
                                 unlinksOffMainThread,
                                 coveredOutOfReach,
                                 coveredKept,
-                                coveredUsedAfterPoll};
+                                coveredUsedLater};
       for (int kind = 0; kind < kKinds; ++kind) result[7 + kind] = calls[kind];
       if (write(report[1], result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(98);
       _exit(0);
@@ -698,7 +657,7 @@ class HostLayerTest : public ::testing::Test {
       outcome.unlinksOffMainThread = result[3];
       outcome.coveredOutOfReach = result[4] != 0;
       outcome.coveredKept = result[5] != 0;
-      outcome.coveredUsedAfterPoll = result[6];
+      outcome.coveredUsedLater = result[6];
       memcpy(outcome.calls, result + 7, sizeof outcome.calls);
     }
     FILE* err = fopen(errPath.c_str(), "r");
@@ -878,13 +837,12 @@ TEST_F(HostLayerTest, ADirectorySwappedForALinkLeadsNowhere) {
 }
 
 // Another process makes C:\T, the case twin of the named C:\t, between
-// any two calls. From then on the name is ambiguous: the twin is never
-// touched, and unless the tree had begun to go, nothing of it goes either.
-// What zorv keeps of a directory's names must not hide the newcomer.
-TEST_F(HostLayerTest, ATwinMadeMeanwhileStopsTheName) {
+// any two calls. The name is spelt as the tree's own entry is, so it goes
+// on naming that entry alone: the tree goes whole, however late the twin
+// came, and the twin is never touched.
+TEST_F(HostLayerTest, ATwinMadeMeanwhileLeavesTheExactNameItsOwn) {
   Outcome clean = Run(Plan{});
   ASSERT_EQ(clean.status, 0);
-  int stopped = 0;
   for (int kind = 0; kind < kKinds; ++kind) {
     for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
       SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
@@ -897,20 +855,17 @@ TEST_F(HostLayerTest, ATwinMadeMeanwhileStopsTheName) {
       EXPECT_TRUE(o.outsideIntact);
       ASSERT_GE(o.unlinksBeforeTwin, 0);
       EXPECT_EQ(o.twin, "twin");
-      if (o.unlinksBeforeTwin == 0) {
-        EXPECT_FALSE(o.treeGone);
-        ++stopped;
-      }
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_TRUE(o.treeGone);
     }
   }
-  EXPECT_GT(stopped, 10);
 }
 
 // Another process mounts a tmpfs over C:\P, the parent of both listed
-// directories, or over C:\P\B, between any two calls. From the next look
-// for changes on, the names lead into the mount: nothing goes through the
-// covered C:\P, however much of the walk to it zorv kept, and what the mount
-// covers of C:\P\B and zorv holds no descriptor of is never reached.
+// directories, or over C:\P\B, between any two calls. From the next lookup
+// on, the names lead into the mount: nothing goes through the covered C:\P,
+// and what the mount covers of C:\P\B and zorv holds no descriptor of is
+// never reached.
 TEST_F(HostLayerTest, AMountMadeMeanwhileCoversWhatWasThere) {
   std::string problem = MountProblem();
   if (!problem.empty()) GTEST_SKIP() << problem;
@@ -933,7 +888,7 @@ TEST_F(HostLayerTest, AMountMadeMeanwhileCoversWhatWasThere) {
         EXPECT_TRUE(o.outsideIntact);
         EXPECT_LE(o.descriptors, clean.descriptors);
         if (strcmp(over, "c/p") == 0) {
-          EXPECT_EQ(o.coveredUsedAfterPoll, 0) << o.err;
+          EXPECT_EQ(o.coveredUsedLater, 0) << o.err;
         }
         if (strcmp(over, "c/p/b") == 0 && o.coveredOutOfReach) {
           EXPECT_TRUE(o.coveredKept) << o.err;

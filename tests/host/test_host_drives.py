@@ -35,7 +35,7 @@ class DriveRootTest(DriveTestCase):
                 write_file(self.at_c("tmp", "a"))
                 status, out = self.run_zorv(["/m", spelling], stdin=b"y")
                 self.assertEqual(status, 0)
-                self.assertEqual(out, drive_question(spelling.upper()) + "y")
+                self.assertEqual(out, drive_question(spelling) + "y")
                 self.assertTrue(os.path.isdir(self.c))
                 self.assertEqual(os.listdir(self.c), [])
 
@@ -44,7 +44,7 @@ class DriveRootTest(DriveTestCase):
         write_file(self.at_c("ro.txt"), mode=0o444)
         status, out = self.run_zorv(["c:\\", "c:\\"], stdin=b"yynn")
         self.assertEqual(status, 0, out)
-        self.assertEqual(out.count("C:\\ro.txt は ReadOnly 属性"), 2, out)
+        self.assertEqual(out.count("c:\\ro.txt は ReadOnly 属性"), 2, out)
         self.assertEqual(sorted(tree_state(self.c)), [b"ro.txt"])
 
     def test_climbing_above_the_root_finds_nothing(self):
@@ -114,7 +114,7 @@ class DriveMappingTest(DriveTestCase):
         stays = [b"t", b"t/inner", b"t/inner/f"]
         for args, stdin, question, kept in [
                 (["/m", "c:\\t"], b"", "", [b"work", b"work/f"]),
-                (["/m", "c:"], b"y", drive_question("C:") + "y", [])]:
+                (["/m", "c:"], b"y", drive_question("c:") + "y", [])]:
             with self.subTest(args=args):
                 write_file(os.path.join(inner, "f"), b"drive d")
                 write_file(self.at_c("t", "other"))

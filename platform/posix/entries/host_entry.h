@@ -12,18 +12,18 @@ struct HostEntry {
   int ownsDirFd;  // ReleaseEntry closes dirFd
   int isRoot;     // the path is a drive's root; `name` is "."
   char name[kMaxNameLength + 1];
-  Search* search;       // the live search whose directory holds the entry, if any
-  int isLastReturned;   // `name` is what that search last returned
-  int belowSearch;      // found below a live search: the walk's own path, which
-                        // never crosses into another mount
-  int lentHolder;       // dirFd is the kept walk's (last_resolution.h), lent
-  unsigned nameSet;     // the kept name set that chose `name` in dirFd, or 0
-  unsigned mountEpoch;  // MountEpoch() once resolved, before any look at it
+  Search* search;      // the live search whose directory holds the entry, if any
+  int isLastReturned;  // `name` is what that search last returned
+  int belowSearch;     // found below a live search: the walk's own path, which
+                       // never crosses into another mount
 };
 
 // Returns 1 and fills `entry` for `path`; 0 when its drive is not mapped or
-// it names nothing (missing, ambiguous, above the root, through a file, or
-// below a live search through the root of another mount).
+// it names nothing (missing, ambiguous, above the root, through a file or a
+// link, or below a live search through the root of another mount). A typed
+// path is resolved afresh from its drive's root at every call, each name
+// as spelt where it exists (MatchName), so every call sees what is there
+// now; it may lead through mounts, as the drive's own directory may be one.
 int ResolvePath(const char* path, HostEntry* entry);
 
 // Closes what ResolvePath opened.
@@ -33,14 +33,7 @@ void ReleaseEntry(HostEntry* entry);
 void ForgetCachedMode(HostEntry* entry);
 
 // Returns 0 and fills `look` for the entry (not a root), never followed if
-// a link; -1 with errno set when it cannot be looked at. A look an earlier
-// service kept of the same name serves while the kernel vouches for it
-// (name_sets.h), when `needMount` one that told whether it is a mount's
-// root; a new look is kept in its turn.
-int LookAtResolved(const HostEntry& entry, EntryLook* look, int needMount);
-
-// Keeps `look`, made of the entry since it was resolved, for the next
-// service on the same name.
-void KeepResolvedLook(const HostEntry& entry, const EntryLook& look);
+// a link; -1 with errno set when it cannot be looked at.
+int LookAtResolved(const HostEntry& entry, EntryLook* look);
 
 #endif  // ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_

@@ -10,12 +10,8 @@
 // search table's, so that this file needs nothing of it.
 void SetSpareDescriptorSource(int (*release)());
 
-// Names a second such function, tried first: the kept walk's
-// (last_resolution.h), whose descriptors cost least to give up.
-void SetKeptDescriptorSource(int (*release)());
-
-// Closes idle descriptors through the sources set above; returns nonzero
-// when any was closed.
+// Closes an idle descriptor through the source set above; returns nonzero
+// when one was closed.
 int ReleaseSpareDescriptor();
 
 // Returns the descriptor `open` makes (a callable returning one, or -1 with

@@ -277,9 +277,6 @@ static int OpenSearchedDirectory(const Search* search, const char* spec, HostEnt
     SysClose(fd);
     return -1;
   }
-  // The directory the name led to: what the services after on the same
-  // name (a listed directory's removal) would look at again.
-  KeepResolvedLook(*entry, look);
   *st = look.st;
   return fd;
 }
