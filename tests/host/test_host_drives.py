@@ -62,6 +62,38 @@ class DriveRootTest(DriveTestCase):
         self.assertEqual((status, out), (0, ""))
         self.assertEqual(sorted(tree_state(self.c)), [b"top.txt"])
 
+    def test_dot_dot_climbs_by_name_and_never_above_a_root(self):
+        # ".." takes the name before it away, whatever that name is on the
+        # disk (missing, a link to outside), and never leaves a drive's
+        # root, C:'s or that of D:, mapped to C:\\DD: (typed, status).
+        os.symlink(os.path.join(self.outside, "dir"), self.at_c("link"))
+        write_file(self.at_c("dd", "inner", "f"))
+        drive_d = os.fsdecode(self.at_c("dd"))
+        stays = [b"dd", b"dd/inner", b"dd/inner/f", b"link", b"top.txt"]
+        cases = [
+            ("c:\\tmp\\sub\\..", 0),
+            ("c:/tmp/sub/inner/../..", 0),
+            ("c:\\none\\..\\tmp", 0),
+            ("c:\\link\\..\\tmp", 0),
+            ("c:\\tmp\\..\\..\\c\\tmp", 1),
+            ("c:\\tmp\\sub\\..\\..\\..\\outside", 1),
+            ("d:\\..\\tmp", 1),
+            ("d:\\inner\\..\\..\\tmp", 1),
+            ("d:..\\dd", 1),
+        ]
+        for typed, status in cases:
+            with self.subTest(typed=typed):
+                write_file(self.at_c("tmp", "sub", "inner", "f"))
+                before = tree_state(self.c)
+                got, out = self.run_zorv(["/m", typed], drives={"D": drive_d})
+                self.assertEqual((got, out), (status, ""))
+                if status == 0:
+                    self.assertEqual(sorted(tree_state(self.c)), stays)
+                else:
+                    self.assertEqual(tree_state(self.c), before)
+                self.assertOutsideIntact()
+                write_file(self.at_c("tmp", "a"))
+
 
 class DriveMappingTest(DriveTestCase):
     def setUp(self):
