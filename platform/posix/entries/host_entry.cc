@@ -17,6 +17,7 @@ static void StartEntry(HostEntry* entry) {
   entry->search = nullptr;
   entry->isLastReturned = 0;
   entry->belowSearch = 0;
+  entry->looked = 0;
 }
 
 // Follows `names` from `baseFd`; the first may be the one `search` just
@@ -26,7 +27,7 @@ static int WalkFrom(int baseFd, const SplitPath& names, Search* search, HostEntr
   const char* exactFirst = search != nullptr ? search->lastName : nullptr;
   int holder;
   if (!WalkNames(baseFd, names.names, names.count, exactFirst, search != nullptr, &holder,
-                 entry->name)) {
+                 entry->name, &entry->look, &entry->looked)) {
     return 0;
   }
   entry->belowSearch = search != nullptr;
@@ -111,5 +112,10 @@ void ForgetCachedMode(HostEntry* entry) {
 }
 
 int LookAtResolved(const HostEntry& entry, EntryLook* look) {
+  // The service's own look, made as its path was resolved a moment ago.
+  if (entry.looked) {
+    *look = entry.look;
+    return 0;
+  }
   return LookAtEntry(entry.dirFd, entry.name, look);
 }

@@ -16,6 +16,8 @@ struct HostEntry {
   int isLastReturned;  // `name` is what that search last returned
   int belowSearch;     // found below a live search: the walk's own path, which
                        // never crosses into another mount
+  int looked;          // `look` is the look that found `name`, in this call
+  EntryLook look;
 };
 
 // Returns 1 and fills `entry` for `path`; 0 when its drive is not mapped or

@@ -136,6 +136,13 @@ static int MatchIgnoringCase(int dirFd, const char* name, char* actual) {
 }
 
 int MatchName(int dirFd, const char* name, char* actual) {
+  EntryLook look;
+  int looked;
+  return MatchNameLooking(dirFd, name, actual, &look, &looked);
+}
+
+int MatchNameLooking(int dirFd, const char* name, char* actual, EntryLook* look, int* looked) {
+  *looked = 0;
   if (!Nameable(name)) return 0;
   // No letters: the entry spelt so, or none, which the caller's own look
   // at it finds.
@@ -143,9 +150,10 @@ int MatchName(int dirFd, const char* name, char* actual) {
     strcpy(actual, name);
     return 1;
   }
-  struct stat st;
-  if (SysFstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  // The look that finds the entry spelt so is the one the caller needs.
+  if (LookAtEntry(dirFd, name, look) == 0) {
     strcpy(actual, name);
+    *looked = 1;
     return 1;
   }
   if (errno != ENOENT) {
@@ -185,7 +193,12 @@ static int OpenNamedDirectory(int fd, const char* name, int exactOnly, size_t na
 }
 
 int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
-              int* holderFd, char* leafName) {
+              int* holderFd, char* leafName, EntryLook* leafLook, int* leafLooked) {
+  EntryLook unused;
+  int looked = 0;
+  if (leafLook == nullptr) leafLook = &unused;
+  if (leafLooked == nullptr) leafLooked = &looked;
+  *leafLooked = 0;
   int fd = baseFd;
   for (size_t i = 0; i < count; ++i) {
     char actual[kMaxNameLength + 1];
@@ -193,7 +206,7 @@ int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFir
     if (i + 1 == count) {
       if (exact) {
         strcpy(leafName, exactFirst);
-      } else if (!MatchName(fd, names[i], leafName)) {
+      } else if (!MatchNameLooking(fd, names[i], leafName, leafLook, leafLooked)) {
         PlaceListingFailure(i);
         break;
       }

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "platform/dos_services.h"
+#include "platform/posix/entries/mounts.h"
 
 // A path this long or shorter is split on the stack, without an allocation:
 // every service on a listed directory or a file splits one.
@@ -41,6 +42,10 @@ inline int IsSeparator(char c) { return c == '\\' || c == '/'; }
 // (kAmbiguousName), with the reason noted.
 int MatchName(int dirFd, const char* name, char* actual);
 
+// As MatchName; where the entry spelt exactly so was found, its look
+// (mounts.h) is in `*look` and `*looked` is 1, else `*looked` is 0.
+int MatchNameLooking(int dirFd, const char* name, char* actual, EntryLook* look, int* looked);
+
 // Follows `names` (count >= 1) from the directory `baseFd`, each matched as
 // MatchName does: each name but the last must be a real directory, never a
 // link. `exactFirst`, when not null, is a name the directory's own search
@@ -48,8 +53,11 @@ int MatchName(int dirFd, const char* name, char* actual);
 // entry in `holderFd` (baseFd itself, or a new descriptor the caller
 // closes) and its actual name in `leafName`; 0 when a name is missing,
 // ambiguous or not a directory, or, with `stayOnMount`, when a directory on
-// the way is the root of another mount.
+// the way is the root of another mount. When `leafLook` is given, the look
+// at the last entry that found it spelt exactly so is kept there and
+// `*leafLooked` set to 1; else `*leafLooked` is 0.
 int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
-              int* holderFd, char* leafName);
+              int* holderFd, char* leafName, EntryLook* leafLook = nullptr,
+              int* leafLooked = nullptr);
 
 #endif  // ZORV_PLATFORM_POSIX_NAMES_HOST_PATH_H_
