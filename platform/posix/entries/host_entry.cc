@@ -7,6 +7,7 @@
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/names/host_path.h"
+#include "platform/posix/names/kept_way.h"
 #include "platform/posix/system_calls.h"
 
 static void StartEntry(HostEntry* entry) {
@@ -17,6 +18,7 @@ static void StartEntry(HostEntry* entry) {
   entry->search = nullptr;
   entry->isLastReturned = 0;
   entry->belowSearch = 0;
+  entry->lentWay = 0;
   entry->looked = 0;
 }
 
@@ -73,6 +75,26 @@ static int ResolveBelowSearch(const char* path, HostEntry* entry) {
   return found;
 }
 
+// Returns 1 and fills `entry` when the names of a typed path but its last
+// lead through the kept way and its last is found in the directory they
+// lead to; 0, with `entry` as it was, when the caller must walk from the
+// root, which notes and places any reason.
+static int ThroughKeptWay(int rootFd, const SplitPath& names, HostEntry* entry) {
+  if (names.count < 2) return 0;
+  int holder = KeptWayTo(rootFd, names.names, names.count - 1);
+  if (holder < 0) return 0;
+  int leafHolder;
+  if (!WalkNames(holder, names.names + names.count - 1, 1, nullptr, 0, &leafHolder, entry->name,
+                 &entry->look, &entry->looked)) {
+    ReturnKeptWay();
+    entry->looked = 0;
+    return 0;
+  }
+  entry->dirFd = holder;
+  entry->lentWay = 1;
+  return 1;
+}
+
 int ResolvePath(const char* path, HostEntry* entry) {
   StartEntry(entry);
   // Below, every way to fail notes its own reason; a path that climbs above
@@ -94,7 +116,7 @@ int ResolvePath(const char* path, HostEntry* entry) {
     entry->dirFd = rootFd;
     entry->isRoot = 1;
     strcpy(entry->name, ".");
-  } else {
+  } else if (!ThroughKeptWay(rootFd, names, entry)) {
     found = WalkFrom(rootFd, names, nullptr, entry);
   }
   FreeSplitPath(&names);
@@ -103,6 +125,8 @@ int ResolvePath(const char* path, HostEntry* entry) {
 
 void ReleaseEntry(HostEntry* entry) {
   if (entry->ownsDirFd) SysClose(entry->dirFd);
+  if (entry->lentWay) ReturnKeptWay();
+  entry->lentWay = 0;
   entry->ownsDirFd = 0;
   entry->dirFd = -1;
 }

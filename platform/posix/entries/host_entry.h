@@ -16,6 +16,7 @@ struct HostEntry {
   int isLastReturned;  // `name` is what that search last returned
   int belowSearch;     // found below a live search: the walk's own path, which
                        // never crosses into another mount
+  int lentWay;         // dirFd is the kept way's (kept_way.h), lent
   int looked;          // `look` is the look that found `name`, in this call
   EntryLook look;
 };

@@ -13,10 +13,16 @@ static const int kReservedDescriptors = 64;
 static const int kMinimumBudget = 8;
 
 static int (*spareSource)() = nullptr;
+static int (*keptSource)() = nullptr;
 
 void SetSpareDescriptorSource(int (*release)()) { spareSource = release; }
 
-int ReleaseSpareDescriptor() { return spareSource != nullptr && spareSource(); }
+void SetKeptDescriptorSource(int (*release)()) { keptSource = release; }
+
+int ReleaseSpareDescriptor() {
+  if (keptSource != nullptr && keptSource()) return 1;
+  return spareSource != nullptr && spareSource();
+}
 
 // Searches keep at least this many after a claim: below it, a walk of
 // ordinary depth would give up and reopen descriptors.

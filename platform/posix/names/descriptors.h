@@ -10,8 +10,12 @@
 // search table's, so that this file needs nothing of it.
 void SetSpareDescriptorSource(int (*release)());
 
-// Closes an idle descriptor through the source set above; returns nonzero
-// when one was closed.
+// Names a second such function, tried first: the kept way's (kept_way.h),
+// whose descriptors cost least to give up.
+void SetKeptDescriptorSource(int (*release)());
+
+// Closes idle descriptors through the sources set above; returns nonzero
+// when any was closed.
 int ReleaseSpareDescriptor();
 
 // Returns the descriptor `open` makes (a callable returning one, or -1 with
