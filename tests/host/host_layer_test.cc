@@ -73,6 +73,8 @@ struct Plan {
   // kMountOver: the directory below the run's root a tmpfs is mounted over,
   // in a mount namespace of the run's own.
   std::string mountOver;
+  // kSwapForLink: the directory below the run's root moved away for a link.
+  std::string swapped = "c/t/sub";
   // What a thread's usage says: by default it never sleeps.
   enum Usage { kNeverSleeps, kSleepsInEveryCall, kUsageRefused } usage = kNeverSleeps;
   // The threads' unlinks in the second of MANY and MORE that they reach
@@ -178,10 +180,10 @@ bool Vanish(int dirFd, const char* path) {
   return true;
 }
 
-// Moves C:\T\SUB out of the tree, if it is still there, and puts a link to
-// outside where it was.
+// Moves the planned directory (C:\T\SUB) out of the tree, if it is still
+// there, and puts a link to outside where it was.
 void SwapForLink() {
-  std::string sub = treeRoot + "/c/t/sub";
+  std::string sub = treeRoot + "/" + plan.swapped;
   if (rename(sub.c_str(), (treeRoot + "/moved").c_str()) != 0) return;
   if (symlink((treeRoot + "/outside").c_str(), sub.c_str()) != 0) {
     abort();  // the fixture failed: the parent sees a child killed by a signal
@@ -675,9 +677,12 @@ class HostLayerTest : public ::testing::Test {
       // C:\t is named by nobody then; C:\p stays with its file.
       outcome.treeGone =
           lstat((root + "/c/p/a").c_str(), &st) != 0 && lstat((root + "/c/p/b").c_str(), &st) != 0;
+      // C:\P's file stays, wherever C:\P was moved.
+      bool moved = p.action == kSwapForLink && lstat((root + "/moved").c_str(), &st) == 0;
+      std::string keep = root + (moved ? "/moved" : "/c/p") + "/keep.txt";
       outcome.outsideIntact = outcome.outsideIntact &&
                               lstat((root + "/c/t/sub/deep/c.txt").c_str(), &st) == 0 &&
-                              lstat((root + "/c/p/keep.txt").c_str(), &st) == 0;
+                              lstat(keep.c_str(), &st) == 0;
     }
     return outcome;
   }
@@ -834,6 +839,35 @@ TEST_F(HostLayerTest, ADirectorySwappedForALinkLeadsNowhere) {
       EXPECT_LE(o.descriptors, clean.descriptors);
     }
   }
+}
+
+// C:\P, the parent of both listed directories, swapped for a link to
+// outside between any two calls: the directories zorv keeps open on the
+// way to a typed path are checked by name before they serve again, and
+// none ever leads through the link.
+TEST_F(HostLayerTest, AParentSwappedForALinkLeadsNowhere) {
+  Plan siblings;
+  siblings.siblings = true;
+  siblings.swapped = "c/p";
+  Outcome clean = Run(siblings);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  int stopped = 0;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+      SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
+      Plan p = siblings;
+      p.kind = static_cast<Kind>(kind);
+      p.nth = nth;
+      p.action = kSwapForLink;
+      Outcome o = Run(p);
+      ASSERT_TRUE(o.exited) << o.err;
+      EXPECT_TRUE(o.outsideIntact);
+      EXPECT_LE(o.descriptors, clean.descriptors);
+      if (o.status != 0) ++stopped;
+    }
+  }
+  // Most swaps come before C:\P\B is reached: the link stops it.
+  EXPECT_GT(stopped, 10);
 }
 
 // Another process makes C:\T, the case twin of the named C:\t, between
