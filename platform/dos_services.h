@@ -214,6 +214,14 @@ int StrictOptionWords();
 // long names.
 int ComponentsFit(const char* path);
 
+// Gives the listed directory `path` ("X:" first), in place, the spelling
+// the platform's paths hold, before the core stores it. DOS raises its
+// single-byte ASCII letters (by the character rule, so a second byte is
+// never raised), as its own paths are upper case. The host keeps the
+// spelling typed: it names the entry spelt so exactly, and shown paths
+// can be pasted back.
+void SpellListedPath(char* path);
+
 // Returns nonzero when a key is waiting. Never blocks.
 int KeyWaiting();
 

@@ -52,7 +52,7 @@ int TreeWalker::SetDirectories(const char* spec) {
     char* token = splitter.Next();
     if (token[1] != ':') return 0;
     if (EndsWithBackslash(token)) token[strlen(token) - 1] = '\0';
-    RaiseAsciiLetters(token);
+    SpellListedPath(token);
     dirs[dirCount] = CopyString(token);
     ++dirCount;
   }

@@ -29,9 +29,9 @@ class TreeWalker {
   // list, a pattern longer than kMaxPatternLength, or a match-all pattern
   // that RefuseMatchAll refuses.
   virtual int SetPatterns(const char* spec);
-  // Slot 1. Stores every directory of `spec`, upper case, a trailing
-  // backslash removed; returns 1, or 0 for an empty list or any token
-  // without a colon as its second byte.
+  // Slot 1. Stores every directory of `spec`, a trailing backslash removed,
+  // spelt as SpellListedPath gives it; returns 1, or 0 for an empty list or
+  // any token without a colon as its second byte.
   virtual int SetDirectories(const char* spec);
   // Slot 2. Walks every listed directory in order.
   virtual void Run();

@@ -1,3 +1,4 @@
+#include "platform/characters.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos_services.h"
 
@@ -5,3 +6,6 @@
 int StrictOptionWords() { return 0; }
 
 int ComponentsFit(const char* path) { return FitsEightDotThree(path); }
+
+// DOS's paths are upper case.
+void SpellListedPath(char* path) { RaiseAsciiLetters(path); }

@@ -10,13 +10,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 struct SystemCalls {
@@ -38,19 +35,9 @@ struct SystemCalls {
   ssize_t (*getdents)(int fd, void* buffer, size_t size);
   int (*getrlimit)(int resource, struct rlimit* limit);
   int (*setrlimit)(int resource, const struct rlimit* limit);
-  int (*fstatfs)(int fd, struct statfs* info);
-  int (*inotify_init1)(int flags);
-  int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
-  int (*inotify_rm_watch)(int fd, int wd);
-  // read(2) of an inotify queue: an entry of its own, so that a fault
-  // planned for the other reads never lands on one of these.
-  ssize_t (*read_events)(int fd, void* buffer, size_t size);
   // pthread_create: 0 or the error number, errno untouched.
   int (*thread_create)(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                        void* argument);
-  // poll(2) with no wait: one call says whether the inotify queue holds
-  // events and whether the mount table changed.
-  int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
   // getrusage(RUSAGE_THREAD): how often an unlink thread slept, which tells
   // unlinks that wait on the device from unlinks that keep a CPU busy.
   int (*thread_usage)(struct rusage* usage);
@@ -86,13 +73,7 @@ inline constexpr SystemCalls kRealSystemCalls = {
     getdents64,
     system_calls_detail::Getrlimit,
     system_calls_detail::Setrlimit,
-    fstatfs,
-    inotify_init1,
-    inotify_add_watch,
-    inotify_rm_watch,
-    read,
     pthread_create,
-    poll,
     system_calls_detail::ThreadUsage,
 };
 
@@ -171,24 +152,10 @@ inline int SysGetrlimit(int resource, struct rlimit* limit) {
 inline int SysSetrlimit(int resource, const struct rlimit* limit) {
   return ZORV_SYSTEM_CALLS.setrlimit(resource, limit);
 }
-inline int SysFstatfs(int fd, struct statfs* info) {
-  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.fstatfs(fd, info); });
-}
-inline int SysInotifyInit1(int flags) { return ZORV_SYSTEM_CALLS.inotify_init1(flags); }
-inline int SysInotifyAddWatch(int fd, const char* path, uint32_t mask) {
-  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.inotify_add_watch(fd, path, mask); });
-}
-inline int SysInotifyRmWatch(int fd, int wd) { return ZORV_SYSTEM_CALLS.inotify_rm_watch(fd, wd); }
-inline ssize_t SysReadEvents(int fd, void* buffer, size_t size) {
-  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.read_events(fd, buffer, size); });
-}
 // Returns 0 or the error number, as pthread_create does.
 inline int SysThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                            void* argument) {
   return ZORV_SYSTEM_CALLS.thread_create(thread, attr, start, argument);
-}
-inline int SysPoll(struct pollfd* fds, nfds_t count, int timeout) {
-  return Uninterrupted([&] { return ZORV_SYSTEM_CALLS.poll(fds, count, timeout); });
 }
 // Returns 0 and the calling thread's usage, or -1.
 inline int SysThreadUsage(struct rusage* usage) { return ZORV_SYSTEM_CALLS.thread_usage(usage); }

@@ -1,8 +1,9 @@
 // Runs the real Linux layer on real temporary trees built from the fuzzer's
 // bytes, each input in a child process of its own, and checks three things:
 // every unlink lands at or below a directory one of the typed names
-// resolves to, by the rule the names follow (case ignored for ASCII letters
-// only, a twin or a link names nothing); a run that ends with status 0 left
+// resolves to, by the rule the names follow (a name spelt as an entry is
+// that entry; only where none is, case ignored for ASCII letters only, and
+// two twins or a link name nothing); a run that ends with status 0 left
 // nothing unchosen there, by the options wherever they were typed; and a
 // command line the host refuses for its option words unlinks nothing and
 // ends with status 1.
@@ -135,7 +136,8 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }
 
 // Returns the directory `token` names below the drive folder `drive`, or ""
-// when it names none: a missing name, a twin, a link or a file on the way.
+// when it names none: a missing name, two twins spelt otherwise than typed,
+// a link or a file on the way.
 // "." and ".." are taken away by the text first, as DOS does.
 std::string Resolve(const std::string& drive, const std::string& token) {
   std::vector<std::string> typed;
@@ -152,6 +154,14 @@ std::string Resolve(const std::string& drive, const std::string& token) {
   for (const std::string& part : typed) {
     std::string dir = drive;
     for (const std::string& name : chain) dir += "/" + name;
+    struct stat st;
+    // Spelt exactly as an entry is: that entry, whatever twins it has; a
+    // file or a link there names nothing.
+    if (lstat((dir + "/" + part).c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return "";
+      chain.push_back(part);
+      continue;
+    }
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return "";
     std::string found;
@@ -164,7 +174,6 @@ std::string Resolve(const std::string& drive, const std::string& token) {
     }
     closedir(d);
     if (matches != 1) return "";
-    struct stat st;
     if (lstat((dir + "/" + found).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
     chain.push_back(found);
   }

@@ -46,35 +46,12 @@ enum Kind {
   kReaddir,
   kClosedir,
   kGetdents,
-  kFstatfs,
-  kInotifyInit,
-  kAddWatch,
-  kRmWatch,
-  kReadEvents,
   kThreadCreate,
-  kPoll,
   kKinds
 };
-const char* const kKindNames[kKinds] = {"openat",
-                                        "close",
-                                        "dupfd",
-                                        "fstat",
-                                        "fstatat",
-                                        "statx",
-                                        "handle",
-                                        "unlinkat",
-                                        "read",
-                                        "fdopendir",
-                                        "readdir",
-                                        "closedir",
-                                        "getdents",
-                                        "fstatfs",
-                                        "inotify_init1",
-                                        "inotify_add_watch",
-                                        "inotify_rm_watch",
-                                        "read_events",
-                                        "thread_create",
-                                        "poll"};
+const char* const kKindNames[kKinds] = {
+    "openat",   "close", "dupfd",     "fstat",   "fstatat",  "statx",    "handle",
+    "unlinkat", "read",  "fdopendir", "readdir", "closedir", "getdents", "thread_create"};
 
 enum Action { kNothing, kFail, kVanish, kShortRead, kSwapForLink, kMakeTwin, kMountOver };
 
@@ -97,6 +74,8 @@ struct Plan {
   // kMountOver: the directory below the run's root a tmpfs is mounted over,
   // in a mount namespace of the run's own.
   std::string mountOver;
+  // kSwapForLink: the directory below the run's root moved away for a link.
+  std::string swapped = "c/t/sub";
   // What a thread's usage says: by default it never sleeps.
   enum Usage { kNeverSleeps, kSleepsInEveryCall, kUsageRefused } usage = kNeverSleeps;
   // The threads' unlinks in the second of MANY and MORE that they reach
@@ -133,13 +112,17 @@ int unlinksBeforeTwin = -1;  // how many entries had gone when the twin came
 // kMountOver: 1 when the mount covered C:\P\B's file while zorv held no
 // descriptor of C:\P\B itself, so that no way to the file was left.
 int coveredOutOfReach = 0;
-// kMountOver: the directory mounted over, and how many calls on C:\P\B
-// went through a descriptor of it after zorv looked for changes since.
+// kMountOver: the directory mounted over, drive C:'s root, how many calls
+// went through a descriptor of that root since the mount (every lookup of
+// a typed path begins there), and how many calls on C:\P\B went through a
+// descriptor of the covered directory after such a call.
 bool mounted = false;
 dev_t coveredDev = 0;
 ino_t coveredIno = 0;
-int pollsSinceMount = 0;
-std::atomic<int> coveredUsedAfterPoll{0};
+dev_t driveDev = 0;
+ino_t driveIno = 0;
+int rootCallsSinceMount = 0;
+std::atomic<int> coveredUsedLater{0};
 std::atomic<int> firstBig{0};         // the big directory the threads reached first
 std::atomic<int> batchesInSecond{0};  // duplicates made of the other one
 std::atomic<long> timesSlept{0};
@@ -220,10 +203,10 @@ bool Vanish(int dirFd, const char* path) {
   return true;
 }
 
-// Moves C:\T\SUB out of the tree, if it is still there, and puts a link to
-// outside where it was.
+// Moves the planned directory (C:\T\SUB) out of the tree, if it is still
+// there, and puts a link to outside where it was.
 void SwapForLink() {
-  std::string sub = treeRoot + "/c/t/sub";
+  std::string sub = treeRoot + "/" + plan.swapped;
   if (rename(sub.c_str(), (treeRoot + "/moved").c_str()) != 0) return;
   if (symlink((treeRoot + "/outside").c_str(), sub.c_str()) != 0) {
     abort();  // the fixture failed: the parent sees a child killed by a signal
@@ -265,9 +248,16 @@ void MountOver() {
   std::string covered = treeRoot + "/c/p/b";
   struct stat st;
   coveredOutOfReach = lstat((covered + "/h.txt").c_str(), &st) == 0 && !HoldsOpen(covered);
-  if (lstat(target.c_str(), &st) != 0) abort();
+  // Removed already: the planned call came after the run was done with it.
+  if (lstat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) abort();
+    return;
+  }
   coveredDev = st.st_dev;
   coveredIno = st.st_ino;
+  if (lstat((treeRoot + "/c").c_str(), &st) != 0) abort();
+  driveDev = st.st_dev;
+  driveIno = st.st_ino;
   if (mount("zorv-test", target.c_str(), "tmpfs", 0, nullptr) != 0) abort();
   mounted = true;
   std::string b = target == covered ? target : target + "/B";
@@ -328,16 +318,19 @@ void Swap() {
   replacement = Snapshot(dir);
 }
 
-// Notes a call on C:\P\B through a descriptor of the covered C:\P after
-// zorv looked for changes since the mount came: a check at the start of a
-// service that comes after the mount must see it. (A call in the service
-// under way when the mount came is a race no check can close.)
+// Notes a call on C:\P\B through a descriptor of the covered C:\P made
+// after a lookup from drive C:'s root began after the mount: a service that
+// comes after the mount must see it. (A call in the lookup under way when
+// the mount came is a race no check can close.)
 void NoteCoveredUse(int dirFd, const char* path) {
   struct stat st;
-  if (!mounted || pollsSinceMount == 0 || dirFd < 0 || path == nullptr) return;
-  if (strcmp(path, "b") != 0 && strcmp(path, "B") != 0) return;
-  if (Real().fstat(dirFd, &st) != 0) return;
-  if (st.st_dev == coveredDev && st.st_ino == coveredIno) ++coveredUsedAfterPoll;
+  if (!mounted || dirFd < 0 || path == nullptr || Real().fstat(dirFd, &st) != 0) return;
+  if (st.st_dev == driveDev && st.st_ino == driveIno) {
+    ++rootCallsSinceMount;
+    return;
+  }
+  if (rootCallsSinceMount == 0 || (strcmp(path, "b") != 0 && strcmp(path, "B") != 0)) return;
+  if (st.st_dev == coveredDev && st.st_ino == coveredIno) ++coveredUsedLater;
 }
 
 // Returns true when the call is then to fail with errno set.
@@ -492,32 +485,6 @@ ssize_t Getdents(int fd, void* buffer, size_t size) {
   }
   return got;
 }
-int Fstatfs(int fd, struct statfs* info) {
-  if (Act(kFstatfs, fd, nullptr)) return -1;
-  return Real().fstatfs(fd, info);
-}
-int InotifyInit1(int flags) {
-  if (Act(kInotifyInit, -1, nullptr)) return -1;
-  return Real().inotify_init1(flags);
-}
-int InotifyAddWatch(int fd, const char* path, uint32_t mask) {
-  if (Act(kAddWatch, fd, nullptr)) return -1;
-  return Real().inotify_add_watch(fd, path, mask);
-}
-int InotifyRmWatch(int fd, int wd) {
-  if (Act(kRmWatch, fd, nullptr)) return -1;
-  return Real().inotify_rm_watch(fd, wd);
-}
-ssize_t ReadEvents(int fd, void* buffer, size_t size) {
-  if (Act(kReadEvents, fd, nullptr)) return -1;
-  return Real().read_events(fd, buffer, size);
-}
-
-int Poll(struct pollfd* fds, nfds_t count, int timeout) {
-  if (Act(kPoll, -1, nullptr)) return -1;
-  if (mounted) ++pollsSinceMount;
-  return Real().poll(fds, count, timeout);
-}
 
 void InstallFaults() {
   zorvSystemCalls.openat = Openat;
@@ -533,13 +500,7 @@ void InstallFaults() {
   zorvSystemCalls.readdir = Readdir;
   zorvSystemCalls.closedir = Closedir;
   zorvSystemCalls.getdents = Getdents;
-  zorvSystemCalls.fstatfs = Fstatfs;
-  zorvSystemCalls.inotify_init1 = InotifyInit1;
-  zorvSystemCalls.inotify_add_watch = InotifyAddWatch;
-  zorvSystemCalls.inotify_rm_watch = InotifyRmWatch;
-  zorvSystemCalls.read_events = ReadEvents;
   zorvSystemCalls.thread_create = ThreadCreate;
-  zorvSystemCalls.poll = Poll;
   zorvSystemCalls.thread_usage = ThreadUsage;
 }
 
@@ -618,7 +579,7 @@ struct Outcome {
   int unlinksBeforeTwin = -1;              // -1: no twin was made
   bool coveredOutOfReach = false;          // kMountOver: see coveredOutOfReach above
   bool coveredKept = false;                // C:\P\B's covered file is there afterwards
-  int coveredUsedAfterPoll = 0;            // calls through the covered directory since
+  int coveredUsedLater = 0;                // calls through the covered directory since
   std::string twin;                        // what C:\T holds afterwards
   bool swapped = false;                    // the plan's swap came
   bool heldAwayClosed = false;             // and zorv then held no descriptor of plan.heldAway
@@ -777,7 +738,7 @@ class HostLayerTest : public ::testing::Test {
                                  unlinksOffMainThread,
                                  coveredOutOfReach,
                                  coveredKept,
-                                 coveredUsedAfterPoll,
+                                 coveredUsedLater,
                                  swapped,
                                  heldAwayClosed,
                                  replacementIntact};
@@ -801,7 +762,7 @@ class HostLayerTest : public ::testing::Test {
       outcome.unlinksOffMainThread = result[3];
       outcome.coveredOutOfReach = result[4] != 0;
       outcome.coveredKept = result[5] != 0;
-      outcome.coveredUsedAfterPoll = result[6];
+      outcome.coveredUsedLater = result[6];
       outcome.swapped = result[7] != 0;
       outcome.heldAwayClosed = result[8] != 0;
       outcome.replacementIntact = result[9] != 0;
@@ -827,9 +788,12 @@ class HostLayerTest : public ::testing::Test {
       // C:\t is named by nobody then; C:\p stays with its file.
       outcome.treeGone =
           lstat((root + "/c/p/a").c_str(), &st) != 0 && lstat((root + "/c/p/b").c_str(), &st) != 0;
+      // C:\P's file stays, wherever C:\P was moved.
+      bool moved = p.action == kSwapForLink && lstat((root + "/moved").c_str(), &st) == 0;
+      std::string keep = root + (moved ? "/moved" : "/c/p") + "/keep.txt";
       outcome.outsideIntact = outcome.outsideIntact &&
                               lstat((root + "/c/t/sub/deep/c.txt").c_str(), &st) == 0 &&
-                              lstat((root + "/c/p/keep.txt").c_str(), &st) == 0;
+                              lstat(keep.c_str(), &st) == 0;
     }
     return outcome;
   }
@@ -1099,14 +1063,42 @@ TEST_F(HostLayerTest, EveryCallFailsInTurnWhereLevelsAreReopened) {
   EXPECT_GT(FailEachCall(tight, clean, {EMFILE, EIO}), 100);
 }
 
+// C:\P, the parent of both listed directories, swapped for a link to
+// outside between any two calls: the directories zorv keeps open on the
+// way to a typed path are checked by name before they serve again, and
+// none ever leads through the link.
+TEST_F(HostLayerTest, AParentSwappedForALinkLeadsNowhere) {
+  Plan siblings;
+  siblings.siblings = true;
+  siblings.swapped = "c/p";
+  Outcome clean = Run(siblings);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  int stopped = 0;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+      SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
+      Plan p = siblings;
+      p.kind = static_cast<Kind>(kind);
+      p.nth = nth;
+      p.action = kSwapForLink;
+      Outcome o = Run(p);
+      ASSERT_TRUE(o.exited) << o.err;
+      EXPECT_TRUE(o.outsideIntact);
+      EXPECT_LE(o.descriptors, clean.descriptors);
+      if (o.status != 0) ++stopped;
+    }
+  }
+  // Most swaps come before C:\P\B is reached: the link stops it.
+  EXPECT_GT(stopped, 10);
+}
+
 // Another process makes C:\T, the case twin of the named C:\t, between
-// any two calls. From then on the name is ambiguous: the twin is never
-// touched, and unless the tree had begun to go, nothing of it goes either.
-// What zorv keeps of a directory's names must not hide the newcomer.
-TEST_F(HostLayerTest, ATwinMadeMeanwhileStopsTheName) {
+// any two calls. The name is spelt as the tree's own entry is, so it goes
+// on naming that entry alone: the tree goes whole, however late the twin
+// came, and the twin is never touched.
+TEST_F(HostLayerTest, ATwinMadeMeanwhileLeavesTheExactNameItsOwn) {
   Outcome clean = Run(Plan{});
   ASSERT_EQ(clean.status, 0);
-  int stopped = 0;
   for (int kind = 0; kind < kKinds; ++kind) {
     for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
       SCOPED_TRACE(std::string(kKindNames[kind]) + " #" + std::to_string(nth));
@@ -1119,20 +1111,17 @@ TEST_F(HostLayerTest, ATwinMadeMeanwhileStopsTheName) {
       EXPECT_TRUE(o.outsideIntact);
       ASSERT_GE(o.unlinksBeforeTwin, 0);
       EXPECT_EQ(o.twin, "twin");
-      if (o.unlinksBeforeTwin == 0) {
-        EXPECT_FALSE(o.treeGone);
-        ++stopped;
-      }
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_TRUE(o.treeGone);
     }
   }
-  EXPECT_GT(stopped, 10);
 }
 
 // Another process mounts a tmpfs over C:\P, the parent of both listed
-// directories, or over C:\P\B, between any two calls. From the next look
-// for changes on, the names lead into the mount: nothing goes through the
-// covered C:\P, however much of the walk to it zorv kept, and what the mount
-// covers of C:\P\B and zorv holds no descriptor of is never reached.
+// directories, or over C:\P\B, between any two calls. From the next lookup
+// on, the names lead into the mount: nothing goes through the covered C:\P,
+// and what the mount covers of C:\P\B and zorv holds no descriptor of is
+// never reached.
 TEST_F(HostLayerTest, AMountMadeMeanwhileCoversWhatWasThere) {
   std::string problem = MountProblem();
   if (!problem.empty()) GTEST_SKIP() << problem;
@@ -1155,7 +1144,7 @@ TEST_F(HostLayerTest, AMountMadeMeanwhileCoversWhatWasThere) {
         EXPECT_TRUE(o.outsideIntact);
         EXPECT_LE(o.descriptors, clean.descriptors);
         if (strcmp(over, "c/p") == 0) {
-          EXPECT_EQ(o.coveredUsedAfterPoll, 0) << o.err;
+          EXPECT_EQ(o.coveredUsedLater, 0) << o.err;
         }
         if (strcmp(over, "c/p/b") == 0 && o.coveredOutOfReach) {
           EXPECT_TRUE(o.coveredKept) << o.err;

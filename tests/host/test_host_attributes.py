@@ -73,7 +73,7 @@ class HardLinkTest(DriveTestCase):
         os.chmod(mine, 0o644)
         out, _ = run.communicate(b"y", timeout=300)
         self.assertEqual(run.returncode, 1)
-        self.assertTrue((shown + out).decode().endswith("\n\aC:\\T\\link.txt" + DELETE_FAILED))
+        self.assertTrue((shown + out).decode().endswith("\n\ac:\\t\\link.txt" + DELETE_FAILED))
         self.assertEqual(os.stat(mine).st_mode & 0o777, 0o644)
 
 
@@ -127,27 +127,27 @@ class OrdinaryUserTest(DriveTestCase):
                     self.assertEqual((done.returncode, out), (0, ""))
                 else:
                     self.assertEqual(done.returncode, 1)
-                    self.assertEqual(out, "\n\aC:\\T%o\\theirs.txt" % dir_mode + DELETE_FAILED)
+                    self.assertEqual(out, "\n\ac:\\t%o\\theirs.txt" % dir_mode + DELETE_FAILED)
                     self.assertNotIn(ATTRIBUTE_CHANGE_FAILED, out)
                     self.assertEqual(os.lstat(os.path.join(top, "theirs.txt")).st_mode & 0o777,
                                      0o444)
 
     def test_a_directory_that_cannot_be_read_is_the_one_named(self):
-        # The user may pass through P but not read it, and a name typed
-        # without lower case needs P's listing to be matched.
+        # The user may pass through P but not read it, and a name not spelt
+        # as on the disk needs P's listing to be matched.
         parent = os.path.join(self.c, "p")
         os.makedirs(os.path.join(parent, "D"))
         write_file(os.path.join(parent, "D", "f.txt"))
         os.chown(os.path.join(parent, "D"), self.user, self.user)
         os.chown(os.path.join(parent, "D", "f.txt"), self.user, self.user)
         os.chmod(parent, 0o711)
-        for typed in ["c:/p/d", "c:/P/D/sub"]:
+        for typed in ["c:/p/d", "c:/P/d/sub"]:
             with self.subTest(typed=typed):
                 done = self.run_as_user([ZORV, "/m", typed])
                 self.assertEqual((done.returncode, done.stdout), (1, b""))
                 self.assertEqual(done.stderr.decode(),
                                  "zorv: %s: ディレクトリの中を調べられません: Permission denied\n"
-                                 % typed[:4].upper())
+                                 % typed[:4])
                 self.assertEqual(os.listdir(os.path.join(parent, "D")), ["f.txt"])
 
 

@@ -35,7 +35,7 @@ class DriveRootTest(DriveTestCase):
                 write_file(self.at_c("tmp", "a"))
                 status, out = self.run_zorv(["/m", spelling], stdin=b"y")
                 self.assertEqual(status, 0)
-                self.assertEqual(out, drive_question(spelling.upper()) + "y")
+                self.assertEqual(out, drive_question(spelling) + "y")
                 self.assertTrue(os.path.isdir(self.c))
                 self.assertEqual(os.listdir(self.c), [])
 
@@ -44,7 +44,7 @@ class DriveRootTest(DriveTestCase):
         write_file(self.at_c("ro.txt"), mode=0o444)
         status, out = self.run_zorv(["c:\\", "c:\\"], stdin=b"yynn")
         self.assertEqual(status, 0, out)
-        self.assertEqual(out.count("C:\\ro.txt は ReadOnly 属性"), 2, out)
+        self.assertEqual(out.count("c:\\ro.txt は ReadOnly 属性"), 2, out)
         self.assertEqual(sorted(tree_state(self.c)), [b"ro.txt"])
 
     def test_climbing_above_the_root_finds_nothing(self):
@@ -61,6 +61,38 @@ class DriveRootTest(DriveTestCase):
         status, out = self.run_zorv(["/m", "c:\\tmp\\.\\..\\tmp"])
         self.assertEqual((status, out), (0, ""))
         self.assertEqual(sorted(tree_state(self.c)), [b"top.txt"])
+
+    def test_dot_dot_climbs_by_name_and_never_above_a_root(self):
+        # ".." takes the name before it away, whatever that name is on the
+        # disk (missing, a link to outside), and never leaves a drive's
+        # root, C:'s or that of D:, mapped to C:\\DD: (typed, status).
+        os.symlink(os.path.join(self.outside, "dir"), self.at_c("link"))
+        write_file(self.at_c("dd", "inner", "f"))
+        drive_d = os.fsdecode(self.at_c("dd"))
+        stays = [b"dd", b"dd/inner", b"dd/inner/f", b"link", b"top.txt"]
+        cases = [
+            ("c:\\tmp\\sub\\..", 0),
+            ("c:/tmp/sub/inner/../..", 0),
+            ("c:\\none\\..\\tmp", 0),
+            ("c:\\link\\..\\tmp", 0),
+            ("c:\\tmp\\..\\..\\c\\tmp", 1),
+            ("c:\\tmp\\sub\\..\\..\\..\\outside", 1),
+            ("d:\\..\\tmp", 1),
+            ("d:\\inner\\..\\..\\tmp", 1),
+            ("d:..\\dd", 1),
+        ]
+        for typed, status in cases:
+            with self.subTest(typed=typed):
+                write_file(self.at_c("tmp", "sub", "inner", "f"))
+                before = tree_state(self.c)
+                got, out = self.run_zorv(["/m", typed], drives={"D": drive_d})
+                self.assertEqual((got, out), (status, ""))
+                if status == 0:
+                    self.assertEqual(sorted(tree_state(self.c)), stays)
+                else:
+                    self.assertEqual(tree_state(self.c), before)
+                self.assertOutsideIntact()
+                write_file(self.at_c("tmp", "a"))
 
 
 class DriveMappingTest(DriveTestCase):
@@ -114,7 +146,7 @@ class DriveMappingTest(DriveTestCase):
         stays = [b"t", b"t/inner", b"t/inner/f"]
         for args, stdin, question, kept in [
                 (["/m", "c:\\t"], b"", "", [b"work", b"work/f"]),
-                (["/m", "c:"], b"y", drive_question("C:") + "y", [])]:
+                (["/m", "c:"], b"y", drive_question("c:") + "y", [])]:
             with self.subTest(args=args):
                 write_file(os.path.join(inner, "f"), b"drive d")
                 write_file(self.at_c("t", "other"))

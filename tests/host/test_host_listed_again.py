@@ -48,7 +48,7 @@ class ListedAgainTest(DriveTestCase):
                 status, out, err = self.run_zorv_err(["/m", "/r", "c:/t", missing])
                 self.assertEqual(status, 1)
                 self.assertEqual(out, "")
-                self.assertIn("zorv: " + missing.upper() + ": ディレクトリが見つかりません", err)
+                self.assertIn("zorv: " + missing + ": ディレクトリが見つかりません", err)
         self.assertEqual(sorted(os.listdir(self.c)), ["afile", "link", "t", "u"])
         self.assertEqual(os.listdir(self.at_c("u")), [b"c.txt"])
 
@@ -69,7 +69,7 @@ class PointsTheWayTest(DriveTestCase):
     def test_not_found_names_the_drive_directory(self):
         status, out, err = self.run_zorv_err(["/m", "c:/srv/old"])
         self.assertEqual((status, out), (1, ""))
-        self.assertEqual(err, "zorv: C:/SRV/OLD: ディレクトリが見つかりません: "
+        self.assertEqual(err, "zorv: c:/srv/old: ディレクトリが見つかりません: "
                               "No such file or directory (C: は %s です)\n"
                          % os.path.realpath(self.c))
 

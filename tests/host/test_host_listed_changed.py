@@ -97,7 +97,7 @@ class ListedChangedTest(unittest.TestCase):
             with self.subTest(listed=listed, change=change.__name__):
                 status, err, left = self.run_at_question(listed, change_at_question=change)
                 self.assertEqual(status, 1, err)
-                self.assertIn("zorv: C:/%s: ディレクトリが見つかりません: %s"
+                self.assertIn("zorv: c:/%s: ディレクトリが見つかりません: %s"
                               % (listed.upper(), reason), err)
                 # Whatever the name led to before is untouched.
                 self.assertTrue(any(path.endswith("/a") for path in left), left)

@@ -1,6 +1,7 @@
 """A typed name reaches exactly the entry it spells, in every locale: a
 character ends where the locale says, a second byte is never a separator
-or a letter, and a name whose case twins exist is refused at every level."""
+or a letter, a name spelt as one of two case twins is that one, and a name
+spelt as neither is refused at every level."""
 
 import os
 import subprocess
@@ -19,15 +20,27 @@ CODECS = {"ja_JP.SJIS": "cp932", "zh_TW.BIG5": "big5", "zh_CN.GBK": "gbk",
 # (locale, files to make below C:, the arguments, status, the entry that
 # goes or None). Every other entry must stay as it was.
 CASES = [
-    # Case twins whose shared character has a letter as its second byte.
-    ("ja_JP.SJIS", [b"\x83\x63X/f", b"\x83\x63x/junk"], [b"c:/\x83\x63x"], 1, None),
+    # Case twins whose shared character has a letter as its second byte: a
+    # name spelt as one of them is that one, at the root and below.
+    ("ja_JP.SJIS", [b"\x83\x63X/f", b"\x83\x63x/junk"], [b"c:/\x83\x63x"], 0, b"\x83\x63x"),
     ("ja_JP.SJIS", [b"d/\x83\x63X/sub/f", b"d/\x83\x63x/sub/g"], [b"/m", b"c:/d/\x83\x63x/sub"],
-     1, None),
-    ("zh_TW.BIG5", [b"\xa5\x69X/f", b"\xa5\x69x/g"], [b"/m", b"c:/\xa5\x69x"], 1, None),
-    ("zh_CN.GBK", [b"d/\x81\x61X/f", b"d/\x81\x61x/g"], [b"/m", b"c:/d/\x81\x61x"], 1, None),
-    ("ko_KR.JOHAB", [b"\x88\x61X/f", b"\x88\x61x/g"], [b"/m", b"c:/\x88\x61x"], 1, None),
-    ("C.UTF-8", [b"\xe3\x81\x82X/f", b"\xe3\x81\x82x/g"], [b"/m", b"c:/\xe3\x81\x82x"], 1, None),
-    ("C", [b"d/\x83cX/f", b"d/\x83cx/g"], [b"/m", b"c:/d/\x83cx"], 1, None),
+     0, b"d/\x83\x63x/sub"),
+    ("zh_TW.BIG5", [b"\xa5\x69X/f", b"\xa5\x69x/g"], [b"/m", b"c:/\xa5\x69x"], 0, b"\xa5\x69x"),
+    ("zh_CN.GBK", [b"d/\x81\x61X/f", b"d/\x81\x61x/g"], [b"/m", b"c:/d/\x81\x61X"], 0,
+     b"d/\x81\x61X"),
+    ("ko_KR.JOHAB", [b"\x88\x61X/f", b"\x88\x61x/g"], [b"/m", b"c:/\x88\x61x"], 0, b"\x88\x61x"),
+    ("C.UTF-8", [b"\xe3\x81\x82X/f", b"\xe3\x81\x82x/g"], [b"/m", b"c:/\xe3\x81\x82x"], 0,
+     b"\xe3\x81\x82x"),
+    ("C", [b"d/\x83cX/f", b"d/\x83cx/g"], [b"/m", b"c:/d/\x83cx"], 0, b"d/\x83cx"),
+    # Not spelt as it is, and alone in its case: the one entry, at the root
+    # and below; its neighbours, which differ in a character, stay.
+    ("ja_JP.SJIS", [b"\x83\x63X/f", b"\x83\x64x/g"], [b"/m", b"c:/\x83\x63x"], 0, b"\x83\x63X"),
+    ("ja_JP.SJIS", [b"d/\x83\x63X/sub/f", b"d/\x83\x64x/sub/g"], [b"/m", b"c:/D/\x83\x63x/SUB"],
+     0, b"d/\x83\x63X/sub"),
+    ("zh_CN.GBK", [b"d/\x81\x61X/f", b"d/\x81\x62x/g"], [b"/m", b"c:/d/\x81\x61x"], 0,
+     b"d/\x81\x61X"),
+    ("C.UTF-8", [b"\xe3\x81\x82X/f", b"\xe3\x81\x83x/g"], [b"/m", b"c:/\xe3\x81\x82x"], 0,
+     b"\xe3\x81\x82X"),
     # A second byte 5Ch is no separator, a second byte 61h to 7Ah no letter.
     ("zh_TW.BIG5", [b"\xb3\x5c\xa5\x69/f", b"\xb3/\xa5I/other"], [b"/m", b"c:/\xb3\x5c\xa5\x69"],
      0, b"\xb3\x5c\xa5\x69"),
@@ -42,6 +55,22 @@ CASES = [
     # In the C locale every byte is a character: 63h is a letter there.
     ("C", [b"\x83C/f"], [b"/m", b"c:/\x83c"], 0, b"\x83C"),
 ]
+
+# Names spelt as neither of two case twins, whose shared character has a
+# letter as its second byte: both match ignoring case, so the name is
+# refused as ambiguous at whichever level it is, and nothing goes.
+NEITHER_TWIN = [
+    ("ja_JP.SJIS", [b"\x83\x63Xy/f", b"\x83\x63xY/junk"], [b"c:/\x83\x63xy"]),
+    ("ja_JP.SJIS", [b"d/\x83\x63Xy/sub/f", b"d/\x83\x63xY/sub/g"],
+     [b"/m", b"c:/d/\x83\x63xy/sub"]),
+    ("zh_TW.BIG5", [b"\xa5\x69Xy/f", b"\xa5\x69xY/g"], [b"/m", b"c:/\xa5\x69xy"]),
+    ("zh_CN.GBK", [b"d/\x81\x61Xy/f", b"d/\x81\x61xY/g"], [b"/m", b"c:/d/\x81\x61xy"]),
+    ("ko_KR.JOHAB", [b"\x88\x61Xy/f", b"\x88\x61xY/g"], [b"/m", b"c:/\x88\x61xy"]),
+    ("C.UTF-8", [b"\xe3\x81\x82Xy/f", b"\xe3\x81\x82xY/g"], [b"/m", b"c:/\xe3\x81\x82xy"]),
+    ("C", [b"d/\x83cXy/f", b"d/\x83cxY/g"], [b"/m", b"c:/d/\x83cxy"]),
+]
+
+TWINS = "大文字と小文字だけが違う名前が複数あります"
 
 # Typed names that another reading of a byte would take elsewhere: refused
 # before anything is deleted, even where the entry exists.
@@ -72,6 +101,22 @@ class TypedNamesTest(DriveTestCase):
                             if goes is None or (path != goes and not path.startswith(goes + b"/"))}
                 self.assertEqual(tree_state(self.c), expected, (out, err))
                 self.assertEqual(got, status, (out, err))
+
+    def test_a_name_spelt_as_neither_twin_is_refused(self):
+        for locale, files, args in NEITHER_TWIN:
+            with self.subTest(locale=locale, args=args):
+                # The same refusal of ASCII twins, in the same locale, says
+                # what this one must say after its path.
+                _, _, _, ascii_err = self.run_case(locale, [b"Ab/f", b"aB/g"], [b"/m", b"c:/ab"])
+                self.assertTrue(ascii_err.startswith("zorv: c:/ab: "), ascii_err)
+                if locale in ("ja_JP.SJIS", "C.UTF-8", "C"):
+                    codec = CODECS.get(locale, "utf-8")
+                    self.assertIn(TWINS, ascii_err.encode("utf-8", "surrogateescape").decode(codec))
+                before, status, out, err = self.run_case(locale, files, args)
+                self.assertEqual((status, out), (1, ""), err)
+                self.assertTrue(err.endswith(ascii_err[len("zorv: c:/ab"):]), (err, ascii_err))
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertEqual(tree_state(self.c), before)
 
     def test_a_name_that_reads_two_ways_is_refused(self):
         for locale, files, args in TWO_WAY:

@@ -1,7 +1,8 @@
 """Many directory arguments in one run: each reaches its own entry however
-often its parent is looked in, a case twin stops a name at any level, and
-one that appears, or a parent that is replaced, while zorv runs is seen
-at the next lookup."""
+often its parent is looked in, a name spelt as one entry is names that one
+beside its case twin, case twins stop a name spelt as neither at any
+level, and a twin that appears, or a parent that is replaced, while zorv
+runs is seen at the next lookup."""
 
 import json
 import os
@@ -24,10 +25,12 @@ def fill(folder, name):
 
 class ManyArgumentsTest(DriveTestCase):
     def build_parent(self):
-        """300 directories in C:\\P: exact names, names only in lower case,
-        pairs of case twins, and neighbours nobody names. Returns the
-        arguments (the other way round, one named twice, and a twin last:
-        a listed name not found ends the run) and the entries that stay."""
+        """300 directories in C:\\P: names in another case than typed, names
+        spelt as typed, pairs of case twins one of which is spelt as typed,
+        and neighbours nobody names. Returns the arguments (the other way
+        round, one named twice, and last a name spelt as neither of two
+        twins: a listed name not found ends the run) and the entries that
+        stay."""
         parent = self.at_c("p").decode()
         args, stays = [], {b"p"}
         for i in range(300):
@@ -37,18 +40,22 @@ class ManyArgumentsTest(DriveTestCase):
             elif kind == 1:
                 fill(parent, "d%d" % i)
             elif kind == 2:
-                for name in ("D%d" % i, "d%d" % i):
-                    fill(parent, name)
-                    stays |= {b"p/" + name.encode(), b"p/" + name.encode() + b"/f"}
+                # The one spelt as typed goes; its twin stays.
+                fill(parent, "D%d" % i)
+                fill(parent, "d%d" % i)
+                stays |= {b"p/D%d" % i, b"p/D%d/f" % i}
             else:
                 fill(parent, "X%d" % i)
                 stays |= {b"p/X%d" % i, b"p/X%d/f" % i}
-            if kind < 2:
+            if kind < 3:
                 args.append("c:\\p\\d%d" % i)
         args.reverse()
         # The same directory again, in another spelling: gone by then.
         args.insert(100, "c:/P/D0")
-        return args + ["c:\\p\\d2"], stays
+        for name in ("Dup", "dUP"):
+            fill(parent, name)
+            stays |= {b"p/" + name.encode(), b"p/" + name.encode() + b"/f"}
+        return args + ["c:\\p\\dup"], stays
 
     def check_each_argument(self, user=None):
         """Runs zorv on build_parent's arguments, as `user` when given (the
@@ -69,7 +76,7 @@ class ManyArgumentsTest(DriveTestCase):
         self.assertEqual((done.returncode, done.stdout), (1, b""))
         err = done.stderr.decode("utf-8", "surrogateescape")
         self.assertEqual(err.count("\n"), 1, err)
-        self.assertTrue(err.startswith("zorv: C:\\P\\D2: ") and TWINS in err, err)
+        self.assertTrue(err.startswith("zorv: c:\\p\\dup: ") and TWINS in err, err)
         self.assertEqual(set(after), stays)
         for name in stays:
             self.assertEqual(after[name], before[name], name)
@@ -84,15 +91,16 @@ class ManyArgumentsTest(DriveTestCase):
         self.check_each_argument(spare_ids(1)[0])
 
     def test_case_twins_stop_a_name_at_every_level(self):
-        for path in ["a/b/c/f", "t/S/x", "t/s/y", "t/u/z", "m/k/f", "M/k/g", "n/o/P/f",
-                     "n/o/p/g", "n/o/q/h", "n/r/f"]:
+        # Each pair of twins is spelt otherwise than either is typed.
+        for path in ["a/b/c/f", "t/Ss/x", "t/sS/y", "t/u/z", "mM/k/f", "Mm/k/g", "n/o/Pp/f",
+                     "n/o/pP/g", "n/o/q/h", "n/r/f"]:
             write_file(self.at_c(*path.split("/")), path.encode())
         # One run after the other on the same tree: (arguments, the one
         # refused for its twins, what goes).
         runs = [
-            (["c:\\a\\b\\c", "c:\\m\\k"], "C:\\M\\K", {"a/b/c", "a/b/c/f"}),
-            (["c:\\t\\u", "c:\\t\\s\\x"], "C:\\T\\S\\X", {"t/u", "t/u/z"}),
-            (["c:\\n\\o\\q", "c:\\n\\r", "c:\\n\\o\\p"], "C:\\N\\O\\P",
+            (["c:\\a\\b\\c", "c:\\mm\\k"], "c:\\mm\\k", {"a/b/c", "a/b/c/f"}),
+            (["c:\\t\\u", "c:\\t\\ss\\x"], "c:\\t\\ss\\x", {"t/u", "t/u/z"}),
+            (["c:\\n\\o\\q", "c:\\n\\r", "c:\\n\\o\\pp"], "c:\\n\\o\\pp",
              {"n/o/q", "n/o/q/h", "n/r", "n/r/f"}),
         ]
         for args, refused, gone in runs:
@@ -130,12 +138,13 @@ class ChangedMeanwhileTest(DriveTestCase):
         run.communicate(b"y", timeout=300)
         return run.returncode
 
-    def test_a_twin_made_after_the_first_lookup_stops_the_name(self):
+    def test_a_twin_made_after_the_first_lookup_takes_the_name_it_spells(self):
+        # C:\\P\\b comes spelt as typed: from then on the name is that
+        # entry's, and B, which it named before, stays.
         self.run_changing(lambda: fill(self.at_c("p").decode(), "b"))
         state = tree_state(self.c)
-        for name in ["B", "b"]:
-            self.assertEqual(state.get(b"p/%s/f" % name.encode(), (0, 0, None))[2],
-                             name.encode(), name)
+        self.assertEqual(state.get(b"p/B/f", (0, 0, None))[2], b"B")
+        self.assertNotIn(b"p/b", state)
         self.assertNotIn(b"p/A", state)
 
     def test_a_twin_gone_meanwhile_frees_the_name(self):
@@ -145,7 +154,7 @@ class ChangedMeanwhileTest(DriveTestCase):
 
     def test_a_parent_replaced_meanwhile_is_looked_in_afresh(self):
         # (what the new C:\P holds, what must be left of it)
-        cases = [(["B", "b"], {"B", "b"}), (["b"], set()), (["b", "c"], {"c"})]
+        cases = [(["B", "b"], {"B"}), (["b"], set()), (["b", "c"], {"c"})]
         for names, left in cases:
             with self.subTest(names=names):
                 def replace():
@@ -206,7 +215,7 @@ class ChangedMeanwhileTest(DriveTestCase):
         # words, and nothing of the mount goes.
         status, err, left = self.mount_meanwhile("p/B", {"f": "mounted"}, "B")
         self.assertEqual(status, 1)
-        self.assertEqual(err, "zorv: C:\\P\\B: ディレクトリを削除できません: "
+        self.assertEqual(err, "zorv: c:\\p\\b: ディレクトリを削除できません: "
                               "別のファイルシステムのマウントポイントです\n")
         self.assertEqual(left, ["f"])
         self.assertEqual(sorted(tree_state(self.c)), [b"p", b"p/B"])

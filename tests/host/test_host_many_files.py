@@ -99,8 +99,8 @@ class ManyFilesTest(StatusTestCase):
                 subprocess.run(["chattr", "-i", self.at_c("t", "many", "f5")],
                                capture_output=True)
                 self.assertEqual(status, 1)
-                failure = "\n\aC:/T\\many\\f5" + DELETE_FAILED
-                question = "\n\aC:/T\\many\\ro" + READ_ONLY_QUESTION + after
+                failure = "\n\ac:/t\\many\\f5" + DELETE_FAILED
+                question = "\n\ac:/t\\many\\ro" + READ_ONLY_QUESTION + after
                 if order.index(b"f5") < order.index(b"ro"):
                     self.assertEqual(out, failure + question)
                 else:

@@ -99,7 +99,7 @@ class MountTest(DriveTestCase):
                         [os.path.join(top, "f")], report=report, env=env)
                     self.assertEqual((status, out), (1, ""))
                     self.assertEqual(report["err"],
-                                     "zorv: C:\\M: ディレクトリを削除できません: "
+                                     "zorv: c:\\m: ディレクトリを削除できません: "
                                      "別のファイルシステムのマウントポイントです\n")
                     self.assertEqual(sorted(tree_state(self.c)), [b"keep.txt", b"m"])
                     if bound is not None:
@@ -137,7 +137,7 @@ class MountTest(DriveTestCase):
         status, out, _ = self.run_mounted(["/m", "c:\\t\\c"],
                                           [("bind", self.c, os.path.join(self.c, "t", "c"))],
                                           stdin="n")
-        self.assertEqual((status, out), (0, drive_question("C:\\T\\C") + "n" + ABORTED))
+        self.assertEqual((status, out), (0, drive_question("c:\\t\\c") + "n" + ABORTED))
         after = tree_state(self.c)
         del after[b"t/c"]
         self.assertEqual(after, before)

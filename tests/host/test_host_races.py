@@ -74,7 +74,7 @@ class SwappedForLinksTest(DriveTestCase):
             # normally, and only ever report failures.
             self.assertIn(status, (0, 1))
             for message in out.split("\n\a")[1:]:
-                self.assertTrue(message.startswith("C:\\TREE\\"), message)
+                self.assertTrue(message.startswith("c:\\tree\\"), message)
             self.assertOutsideIntact()
 
 

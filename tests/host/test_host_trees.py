@@ -7,7 +7,7 @@ import stat
 import subprocess
 import unittest
 
-from host_fixture import DELETE_FAILED, DriveTestCase, tree_state, write_file
+from host_fixture import DELETE_FAILED, DriveTestCase, remove_tree, tree_state, write_file
 
 
 class MixedTreeTest(DriveTestCase):
@@ -100,7 +100,7 @@ class OddNamesTest(DriveTestCase):
         status, out, err = self.run_zorv_err(["/m", "/r", "c:\\bs"])
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(err.count("\n"), 1, err)
-        self.assertTrue(err.startswith("zorv: C:\\BS: ") and err.endswith("\n"), err)
+        self.assertTrue(err.startswith("zorv: c:\\bs: ") and err.endswith("\n"), err)
         self.assertEqual(sorted(tree_state(self.c)), [b"bs", b"bs/a\\b", b"other", b"other/b"])
 
 
@@ -128,14 +128,26 @@ class CaseTwinsTest(DriveTestCase):
         self.assertEqual(os.listdir(self.c), [])
 
     def test_a_listed_name_matching_two_entries_is_not_found(self):
+        # Spelt as neither twin is (or through a file): nothing goes.
         write_file(self.at_c("tmp", "a"))
         write_file(self.at_c("TMP", "b"))
         before = tree_state(self.c)
-        for spelling in ["c:\\tmp", "c:\\TMP", "c:\\Tmp", "c:/tmp/a"]:
+        for spelling in ["c:\\Tmp", "c:\\tMP", "c:/Tmp/a", "c:/tmp/a"]:
             with self.subTest(spelling=spelling):
                 status, _ = self.run_zorv(["/m", spelling])
                 self.assertEqual(status, 1)
                 self.assertEqual(tree_state(self.c), before)
+
+    def test_a_name_spelt_as_one_twin_is_that_twin(self):
+        # (typed, what stays): the twin typed goes, the other is untouched.
+        for spelling, kept in [("c:\\tmp", [b"TMP", b"TMP/b"]), ("c:\\TMP", [b"tmp", b"tmp/a"])]:
+            with self.subTest(spelling=spelling):
+                write_file(self.at_c("tmp", "a"))
+                write_file(self.at_c("TMP", "b"))
+                status, out = self.run_zorv(["/m", spelling])
+                self.assertEqual((status, out), (0, ""))
+                self.assertEqual(sorted(tree_state(self.c)), kept)
+                remove_tree(self.at_c(kept[0].decode()))
 
     def test_a_listed_name_matching_one_entry_in_another_case_is_found(self):
         write_file(self.at_c("Data", "Inner", "f"))
@@ -157,7 +169,7 @@ class UndeletableFileTest(DriveTestCase):
         self.addCleanup(subprocess.run, ["chattr", "-i", locked], check=False)
         status, out = self.run_zorv(["/m", "c:\\tmp"])
         self.assertEqual(status, 1)
-        self.assertEqual(out, "\n\aC:\\TMP\\sub\\locked" + DELETE_FAILED)
+        self.assertEqual(out, "\n\ac:\\tmp\\sub\\locked" + DELETE_FAILED)
         self.assertEqual(sorted(tree_state(self.c)), [b"tmp", b"tmp/sub", b"tmp/sub/locked"])
         self.assertTrue(stat.S_ISREG(os.lstat(locked).st_mode))
 

@@ -385,7 +385,7 @@ class ProgressLineTest(unittest.TestCase):
         # screen: it tells the count and the directory zorv waits in. Every
         # way out takes it away: the screen ends as it does where no line is
         # drawn (with the report of a question left unanswered, if any).
-        shown = "zorv: %d 件削除 C:\\B" % (FILES + 1)  # C:\A's files and C:\A
+        shown = "zorv: %d 件削除 c:\\B" % (FILES + 1)  # C:\A's files and C:\A
         cases = [("answered", b"y", None, 0), ("no answer", b"", None, 1),
                  ("SIGTERM", None, signal.SIGTERM, -signal.SIGTERM),
                  ("SIGINT", None, signal.SIGINT, -signal.SIGINT),
@@ -423,7 +423,7 @@ class ProgressLineTest(unittest.TestCase):
         os.chmod(target, 0o444)
         run = self.redirected(["c:\\P"], SHOWN)
         run.wait_for_question()
-        self.assertRegex(Screen(run.output).text(), r"^zorv: \d+ 件削除 C:\\P$", run.output)
+        self.assertRegex(Screen(run.output).text(), r"^zorv: \d+ 件削除 c:\\P$", run.output)
         self.assertEqual(run.finish(b"y", None), 0, run.output)
         self.assertFalse(os.path.exists(os.path.join(self.drive_c, "P")))
 
@@ -447,7 +447,7 @@ class ProgressLineTest(unittest.TestCase):
             if term:
                 self.assertTrue(drawn, text)
                 for line in drawn:
-                    self.assertRegex(line, r"^zorv: \d+ 件削除 C:\\[AB]$")
+                    self.assertRegex(line, r"^zorv: \d+ 件削除 c:\\[AB]$")
                     self.assertLessEqual(int(line.split()[1]), FILES + 1)
                 self.assertLess(text.index(WORDS), text.index(PROMPT_END))
                 self.assertNotIn(WORDS, text[text.index(PROMPT_END):])
@@ -520,7 +520,7 @@ class ProgressLineTest(unittest.TestCase):
                 else:
                     self.assertTrue(drawn, run.output)
                     for line in drawn:
-                        self.assertRegex(line, r"^zorv: \d+ 件削除 C:\\A$")
+                        self.assertRegex(line, r"^zorv: \d+ 件削除 c:\\A$")
                     self.assertEqual(Screen(run.output).text(), "", run.output)
                 self.assertEqual(run.written(), b"")
                 self.assertEqual(os.listdir(self.drive_c), [])
@@ -531,8 +531,8 @@ class ProgressLineTest(unittest.TestCase):
         # no line, and a control character in a name is shown, never sent.
         deep = b"QUESTION/ASKED/HERE"
         cases = [
-            (deep, 80, "zorv: 31 件削除 C:\\QUESTION\\ASKED\\HERE"),
-            (deep, 39, "zorv: 31 件削除 C:\\QUESTION\\ASKED\\HERE"),
+            (deep, 80, "zorv: 31 件削除 c:\\QUESTION\\ASKED\\HERE"),
+            (deep, 39, "zorv: 31 件削除 c:\\QUESTION\\ASKED\\HERE"),
             (deep, 38, "zorv: 31 件削除 ...UESTION\\ASKED\\HERE"),
             (deep, 36, "zorv: 31 件削除 ...STION\\ASKED\\HERE"),
             (deep, 30, "zorv: 31 件削除 ...ASKED\\HERE"),
@@ -540,7 +540,7 @@ class ProgressLineTest(unittest.TestCase):
             (deep, 20, "zorv: 31 件削除 ..."),
             (deep, 19, ""),
             (deep, 12, ""),
-            (b"Q\x1bZ", 80, "zorv: 31 件削除 C:\\Q^[Z"),
+            (b"Q\x1bZ", 80, "zorv: 31 件削除 c:\\Q^[Z"),
             (b"Q\x1bZ", 23, "zorv: 31 件削除 ...^[Z"),
             (b"Q\x1bZ", 22, "zorv: 31 件削除 ...Z"),
         ]
@@ -570,7 +570,7 @@ class ProgressLineTest(unittest.TestCase):
             self.skipTest(why)
         names = "表示テスト/ソース"
         cases = [
-            (80, "zorv: 31 件削除 C:\\表示テスト\\ソース"),
+            (80, "zorv: 31 件削除 c:\\表示テスト\\ソース"),
             (30, "zorv: 31 件削除 ...ト\\ソース"),
             (29, "zorv: 31 件削除 ...ト\\ソース"),
             (28, "zorv: 31 件削除 ...\\ソース"),
@@ -636,7 +636,7 @@ class KeptScreenTest(unittest.TestCase):
                 os.chmod(os.path.join(drive_c, "a", "ro"), 0o444)
                 self.fill(os.path.join(drive_c, "b"), ("f%05d" % n for n in range(MANY)))
                 screen = self.kept_screen(script % zorv_command(["c:/a", "c:/b"]), drive_c)
-                question = "C:/A\\ro" + READ_ONLY_QUESTION
+                question = "c:/a\\ro" + READ_ONLY_QUESTION
                 if name == "> file":
                     def asked():
                         if not os.path.exists(screen.path("out")):
@@ -644,7 +644,7 @@ class KeptScreenTest(unittest.TestCase):
                         with open(screen.path("out"), "rb") as f:
                             return question.encode() in f.read()
                     screen.wait_until(asked, "asked in the file")
-                    screen.wait_until(lambda: "zorv: 0 件削除 C:/A" in screen.screen(),
+                    screen.wait_until(lambda: "zorv: 0 件削除 c:/a" in screen.screen(),
                                       "drawn the line while zorv waits")
                 else:
                     screen.wait_until(lambda: question in screen.screen(), "asked")
@@ -656,7 +656,7 @@ class KeptScreenTest(unittest.TestCase):
                 if name == "> file":
                     self.assertTrue(drawn, screen.logged())
                     for line in drawn:
-                        self.assertRegex(line, r"^zorv: [\d,]+ 件削除 C:/[AB]$")
+                        self.assertRegex(line, r"^zorv: [\d,]+ 件削除 c:/[ab]$")
                     self.assertEqual(final, "\n" + screen.END)
                 else:
                     self.assertEqual(drawn, [])
@@ -704,7 +704,7 @@ class KeptScreenTest(unittest.TestCase):
                 self.assertEqual(self.status(screen), 1, final)
                 self.assertEqual(DRAWN.findall(screen.logged().decode(errors="replace")), [])
                 self.assertEqual(screen.logged().count(WORDS.encode()), 0)
-                shown = "C:/B\\" + (held_in + "\\" if held_in else "")
+                shown = "c:/b\\" + (held_in + "\\" if held_in else "")
                 # Standard error's lines are written whole, each in one go.
                 reports = re.compile(r"zorv: %s(f\d+): ファイルを削除できません: %s\n"
                                      % (re.escape(shown), reason))

@@ -245,7 +245,7 @@ class TerminalTest(unittest.TestCase):
                 self.assertTrue(key_mode(run.settings()), "no single-key mode at the question")
                 run.type(key)
                 self.assertEqual(run.finish(), status, run.screen())
-                line = "\a" + "C:\\D\\ro.txt は ReadOnly " + PROMPT_END + shown
+                line = "\a" + "c:\\D\\ro.txt は ReadOnly " + PROMPT_END + shown
                 self.assertTrue(run.screen().endswith(line), run.screen())
                 self.assertEqual(os.path.exists(target), kept)
                 self.assertEqual(os.path.isdir(os.path.dirname(target)), kept)
@@ -438,9 +438,9 @@ class TerminalTest(unittest.TestCase):
         drive_d = tempfile.mkdtemp(prefix="zorv-term-d-")
         self.addCleanup(shutil.rmtree, drive_d)
         question = " のすべてのファイルを削除していいですか(Y/N)"
-        lines = ["zorv: ドライブ C: は %s です\n" % os.path.realpath(self.drive_c),
-                 "zorv: ドライブ D: は %s です\n" % os.path.realpath(drive_d)]
-        asked = ["\n\aドライブ C:" + question + "y", "\n\aドライブ D:" + question + "n" + ABORTED]
+        lines = ["zorv: ドライブ c: は %s です\n" % os.path.realpath(self.drive_c),
+                 "zorv: ドライブ d: は %s です\n" % os.path.realpath(drive_d)]
+        asked = ["\n\aドライブ c:" + question + "y", "\n\aドライブ d:" + question + "n" + ABORTED]
         for stderr_pipe in [False, True]:
             with self.subTest(stderr_pipe=stderr_pipe):
                 keep = self.make_file("keep.txt")

@@ -72,13 +72,13 @@ class KeysFromInputTest(DriveTest):
                     self.addCleanup(stdin.close)
                 status, out, err = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
-                self.assertEqual(err.decode(), "zorv: C:\\D\\ro.txt: " + NO_ANSWER + "\n")
+                self.assertEqual(err.decode(), "zorv: c:\\D\\ro.txt: " + NO_ANSWER + "\n")
                 self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
                 self.assertTrue(os.path.exists(kept))
                 status, out, err = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
                 self.assertTrue(out.decode().endswith("(Y/N)"), out.decode())
-                self.assertIn("zorv: C:: " + NO_ANSWER, err.decode())
+                self.assertIn("zorv: c:: " + NO_ANSWER, err.decode())
                 self.assertTrue(os.path.exists(kept))
 
     def test_keys_are_taken_in_order(self):
@@ -101,13 +101,13 @@ class KeysFromInputTest(DriveTest):
                                                    ZORV_DRIVE_D=drive_d)
                 self.assertEqual(status, 1 if ended else 0)
                 asked = "".join("\n\aドライブ %s:%s%s" % (drive, question, key)
-                                for drive, key in zip("CD", shown))
+                                for drive, key in zip("cd", shown))
                 self.assertEqual(out.decode(), asked + ("" if ended else ABORTED))
                 self.assertTrue(all(os.path.exists(p) for p in kept))
 
     def asked_order(self, out):
         """The names of D's files in the order their questions came."""
-        return re.findall(rb"C:\\D\\(\w+) ", out)
+        return re.findall(rb"c:\\D\\(\w+) ", out)
 
     def test_each_question_takes_the_next_key(self):
         # Nothing but the questions reads a pipe: the walk's polls before

@@ -409,6 +409,9 @@ int StrictOptionWords() { return Volume().RefusesLongOptionWords(); }
 // The volume's names are DOS's.
 int ComponentsFit(const char* path) { return FitsEightDotThree(path); }
 
+// The volume's paths are DOS's, upper case.
+void SpellListedPath(char* path) { RaiseAsciiLetters(path); }
+
 int KeyWaiting() {
   MemoryVolume& v = Volume();
   return Logged(Service::kKeyWaiting, "", 0, !v.keys.empty());

@@ -18,6 +18,7 @@
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/names/host_path.h"
+#include "platform/posix/names/kept_way.h"
 #include "platform/stay_causes.h"
 
 // Writes the C library's own words for `error`, as the host's other tools
@@ -105,6 +106,9 @@ static void WriteReportedPath(int cause, const char* path, size_t namesAbove) {
 }
 
 void ReportStaying(int cause, const char* path, int reason) {
+  // What stays mostly ends the run: the kept way goes with it, so that a
+  // run cut short holds no descriptor that a whole run gives back.
+  ForgetKeptWay();
   size_t namesAbove;
   int error = ReasonError(reason, &namesAbove);
   ConsoleBeginLine();

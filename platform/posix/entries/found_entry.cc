@@ -14,9 +14,8 @@ int EntryOfRecord(const FindRecord* found, HostEntry* entry) {
   entry->name[0] = '\0';
   entry->search = nullptr;
   entry->isLastReturned = 0;
-  entry->lentHolder = 0;
-  entry->nameSet = 0;
-  entry->mountEpoch = 0;
+  entry->lentWay = 0;
+  entry->looked = 0;
   const char* name;
   Search* search = SearchOfEntry(found, &name);
   if (search == nullptr) {

@@ -13,16 +13,19 @@ struct HostEntry {
   int ownsDirFd;  // ReleaseEntry closes dirFd
   int isRoot;     // the path is a drive's root; `name` is "."
   char name[kMaxNameLength + 1];
-  Search* search;       // the live search whose entry it is (EntryOfRecord), or null
-  int isLastReturned;   // the entry is the one that search returned last
-  int lentHolder;       // dirFd is the kept walk's (last_resolution.h), lent
-  unsigned nameSet;     // the kept name set that chose `name` in dirFd, or 0
-  unsigned mountEpoch;  // MountEpoch() once resolved, before any look at it
+  Search* search;      // the live search whose entry it is (EntryOfRecord), or null
+  int isLastReturned;  // the entry is the one that search returned last
+  int lentWay;         // dirFd is the kept way's (kept_way.h), lent
+  int looked;          // `look` is the look that found `name`, in this call
+  EntryLook look;
 };
 
 // Returns 1 and fills `entry` for the typed `path`; 0 when its drive is not
 // mapped or it names nothing (missing, ambiguous, above the root, through
-// a file).
+// a file or a link). It is resolved afresh from its drive's root at every
+// call, each name as spelt where it exists (MatchName), so every call sees
+// what is there now; it may lead through mounts, as the drive's own
+// directory may be one.
 int ResolvePath(const char* path, HostEntry* entry);
 
 // Returns 1 and fills `entry` for the entry the record `found` holds, in
@@ -43,14 +46,7 @@ void ReleaseEntry(HostEntry* entry);
 void ForgetCachedMode(HostEntry* entry);
 
 // Returns 0 and fills `look` for the entry (not a root), never followed if
-// a link; -1 with errno set when it cannot be looked at. A look an earlier
-// service kept of the same name serves while the kernel vouches for it
-// (name_sets.h), when `needMount` one that told whether it is a mount's
-// root; a new look is kept in its turn.
-int LookAtResolved(const HostEntry& entry, EntryLook* look, int needMount);
-
-// Keeps `look`, made of the entry since it was resolved, for the next
-// service on the same name.
-void KeepResolvedLook(const HostEntry& entry, const EntryLook& look);
+// a link; -1 with errno set when it cannot be looked at.
+int LookAtResolved(const HostEntry& entry, EntryLook* look);
 
 #endif  // ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_

@@ -49,12 +49,9 @@ static int NotFoundOr(int gone) { return gone ? kFileNotFound : 1; }
 int GetAttributes(const char* path, const FindRecord* found, unsigned* attr) {
   HostEntry entry;
   if (!FindEntry(path, found, &entry)) return NotFoundOr(LastFailureIsGone());
-  // A listed directory is asked for at the start and at the end of its
-  // turn: the look of the service before on the same name mostly serves.
   EntryLook look;
   const struct stat& st = look.st;
-  int failed =
-      (entry.isRoot ? SysFstat(entry.dirFd, &look.st) : LookAtResolved(entry, &look, 0)) != 0;
+  int failed = (entry.isRoot ? SysFstat(entry.dirFd, &look.st) : LookAtResolved(entry, &look)) != 0;
   if (failed) failed = NotFoundOr(NoteErrnoIsGone());
   // A root is never hidden, whatever the host calls it.
   if (!failed && entry.isRoot) {
@@ -186,7 +183,7 @@ int RemoveDirectory(const char* path, const FindRecord* found) {
   // a directory here.
   if (entry.isRoot) {
     NoteFailure(EBUSY);
-  } else if (LookAtResolved(entry, &look, 1) != 0) {
+  } else if (LookAtResolved(entry, &look) != 0) {
     gone = NoteErrnoIsGone();
   } else if (!S_ISDIR(st.st_mode)) {
     NoteFailure(ENOTDIR);
@@ -215,7 +212,7 @@ int IsDriveRoot(const char* path) {
   if (!ResolvePath(path, &entry)) return 0;
   EntryLook look;
   const struct stat& st = look.st;
-  int root = entry.isRoot || (LookAtResolved(entry, &look, 0) == 0 && S_ISDIR(st.st_mode) &&
+  int root = entry.isRoot || (LookAtResolved(entry, &look) == 0 && S_ISDIR(st.st_mode) &&
                               IsMappedRoot(st.st_dev, st.st_ino));
   ReleaseEntry(&entry);
   return root;

@@ -10,8 +10,8 @@
 // search table's, so that this file needs nothing of it.
 void SetSpareDescriptorSource(int (*release)());
 
-// Names a second such function, tried first: the kept walk's
-// (last_resolution.h), whose descriptors cost least to give up.
+// Names a second such function, tried first: the kept way's (kept_way.h),
+// whose descriptors cost least to give up.
 void SetKeptDescriptorSource(int (*release)());
 
 // Closes idle descriptors through the sources set above; returns nonzero

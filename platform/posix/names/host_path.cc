@@ -13,8 +13,6 @@
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/entries/mounts.h"
 #include "platform/posix/names/descriptors.h"
-#include "platform/posix/names/mount_changes.h"
-#include "platform/posix/names/name_sets.h"
 #include "platform/posix/system_calls.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
@@ -85,12 +83,8 @@ int HasDotComponent(const char* text) {
   return 0;
 }
 
-// MatchName, with `dir` the identity of `dirFd` when it is known.
-static int Match(int dirFd, const struct stat* dir, const char* name, char* actual,
-                 unsigned* chosenBy) {
-  unsigned decided = 0;
-  if (chosenBy == nullptr) chosenBy = &decided;
-  *chosenBy = 0;
+// Returns nonzero when `name` can name an entry at all; else notes why not.
+static int Nameable(const char* name) {
   if (strlen(name) > static_cast<size_t>(kMaxNameLength)) {
     NoteFailure(ENAMETOOLONG);
     return 0;
@@ -100,109 +94,135 @@ static int Match(int dirFd, const struct stat* dir, const char* name, char* actu
     NoteFailure(ENOENT);
     return 0;
   }
-  // Only letters that are characters of their own: a second byte that
-  // looks like one (ツ is 83h 63h) makes no name lower case.
-  unsigned cases = AsciiLetterCases(name);
-  int hasLower = (cases & kHasLowerCase) != 0;
-  if (cases == 0) {
+  return 1;
+}
+
+// Returns 1 and the one entry of `dirFd` equal to `name` but for the case
+// of single-byte ASCII letters, by one read of the directory; 0, the reason
+// noted, when there is none or more than one. Only letters that are
+// characters of their own fold: a second byte that looks like one (ツ is
+// 83h 63h) never does.
+static int MatchIgnoringCase(int dirFd, const char* name, char* actual) {
+  if (AsciiLetterCases(name) == 0) {
     // No letters: case cannot make two names alike.
-    strcpy(actual, name);
-    *chosenBy = kChosenByName;
-    return 1;
+    NoteFailure(ENOENT);
+    return 0;
   }
-  if (hasLower) {
-    // Only the host produces lower case, so the exact entry is the one meant.
-    struct stat st;
-    if (SysFstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      strcpy(actual, name);
-      return 1;
-    }
+  // A descriptor of its own: a search's offset in `dirFd` stays where it is.
+  int fd = NewDescriptor([&] { return SysOpenat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  DIR* stream = fd >= 0 ? SysFdopendir(fd) : nullptr;
+  if (stream == nullptr) {
+    int error = errno;
+    if (fd >= 0) SysClose(fd);
+    NoteListingFailure(error);
+    return 0;
   }
-  int count = dir != nullptr ? CountCaseMatchesIn(dirFd, *dir, name, actual, chosenBy)
-                             : CountCaseMatches(dirFd, name, actual, chosenBy);
-  if (count < 0) NoteListingFailure(errno);
+  int count = 0;
+  errno = 0;
+  while (struct dirent* entry = SysReaddir(stream)) {
+    if (!EqualsIgnoringAsciiCase(entry->d_name, name)) continue;
+    if (count++ == 0) strcpy(actual, entry->d_name);
+  }
+  // A directory read only in part may hide a twin.
+  int error = errno;
+  SysClosedir(stream);
+  if (error != 0) {
+    NoteListingFailure(error);
+    return 0;
+  }
   if (count == 0) NoteFailure(ENOENT);
   if (count > 1) NoteFailure(kAmbiguousName);
   return count == 1;
 }
 
-int MatchName(int dirFd, const char* name, char* actual, unsigned* chosenBy) {
-  return Match(dirFd, nullptr, name, actual, chosenBy);
+int MatchName(int dirFd, const char* name, char* actual) {
+  EntryLook look;
+  int looked;
+  return MatchNameLooking(dirFd, name, actual, &look, &looked);
 }
 
-int MatchNameIn(int dirFd, const struct stat& dir, const char* name, char* actual,
-                unsigned* chosenBy) {
-  return Match(dirFd, &dir, name, actual, chosenBy);
+int MatchNameLooking(int dirFd, const char* name, char* actual, EntryLook* look, int* looked) {
+  *looked = 0;
+  if (!Nameable(name)) return 0;
+  // No letters: the entry spelt so, or none, which the caller's own look
+  // at it finds.
+  if (AsciiLetterCases(name) == 0) {
+    strcpy(actual, name);
+    return 1;
+  }
+  // The look that finds the entry spelt so is the one the caller needs.
+  if (LookAtEntry(dirFd, name, look) == 0) {
+    strcpy(actual, name);
+    *looked = 1;
+    return 1;
+  }
+  if (errno != ENOENT) {
+    // The directory cannot be looked in: the report names it.
+    NoteListingFailure(errno);
+    return 0;
+  }
+  return MatchIgnoringCase(dirFd, name, actual);
 }
 
-void CloseTrace(WalkTrace* trace) {
-  for (size_t i = 0; i + 1 < trace->count; ++i) SysClose(trace->dirFd[i]);
-  trace->count = 0;
+// Opens the directory that `name` in `fd` stands for: spelt exactly so when
+// it exists, else matched ignoring case, unless `exactOnly` (a name the
+// directory's own search returned). Its actual name goes to `actual`.
+// Returns the descriptor, or -1 with the reason noted, a directory that
+// cannot be read placed after the path's first `namesAbove` names.
+static int OpenNamedDirectory(int fd, const char* name, int exactOnly, size_t namesAbove,
+                              char* actual) {
+  if (!Nameable(name)) return -1;
+  strcpy(actual, name);
+  int next = OpenDirectoryAt(fd, name);
+  if (next < 0 && errno == ENOENT && !exactOnly) {
+    if (!MatchIgnoringCase(fd, name, actual)) {
+      PlaceListingFailure(namesAbove);
+      return -1;
+    }
+    next = OpenDirectoryAt(fd, actual);
+  }
+  if (next < 0 && (errno == EACCES || errno == EPERM)) {
+    // Opened to be read: one the user may pass through but not read
+    // stops the walk, and the report names it, not the path below.
+    NoteListingFailure(errno);
+    PlaceListingFailure(namesAbove + 1);
+  } else if (next < 0) {
+    NoteFailure(errno);
+  }
+  return next;
 }
 
 int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
-              int* holderFd, char* leafName, WalkTrace* trace) {
-  if (trace != nullptr) {
-    trace->count = 0;
-    trace->mountEpoch = MountEpoch();
-  }
-  if (count > kMaxTracedNames) trace = nullptr;
+              int* holderFd, char* leafName, EntryLook* leafLook, int* leafLooked) {
+  EntryLook unused;
+  int looked = 0;
+  if (leafLook == nullptr) leafLook = &unused;
+  if (leafLooked == nullptr) leafLooked = &looked;
+  *leafLooked = 0;
   int fd = baseFd;
   for (size_t i = 0; i < count; ++i) {
     char actual[kMaxNameLength + 1];
-    unsigned chosenBy = 0;
-    if (i == 0 && exactFirst != nullptr && strcmp(names[0], exactFirst) == 0) {
-      strcpy(actual, exactFirst);
-    } else if (!MatchName(fd, names[i], actual, &chosenBy)) {
-      PlaceListingFailure(i);
-      break;
-    }
-    if (trace != nullptr) {
-      strcpy(trace->actual[i], actual);
-      trace->chosenBy[i] = chosenBy;
-    }
+    int exact = i == 0 && exactFirst != nullptr && strcmp(names[0], exactFirst) == 0;
     if (i + 1 == count) {
+      if (exact) {
+        strcpy(leafName, exactFirst);
+      } else if (!MatchNameLooking(fd, names[i], leafName, leafLook, leafLooked)) {
+        PlaceListingFailure(i);
+        break;
+      }
       *holderFd = fd;
-      strcpy(leafName, actual);
-      if (trace != nullptr) trace->count = count;
       return 1;
     }
-    int next = OpenDirectoryAt(fd, actual);
-    if (next < 0 && (errno == EACCES || errno == EPERM)) {
-      // Opened to be read: one the user may pass through but not read
-      // stops the walk, and the report names it, not the path below.
-      NoteListingFailure(errno);
-      PlaceListingFailure(i + 1);
-    } else if (next < 0) {
-      NoteFailure(errno);
-    }
+    int next = OpenNamedDirectory(fd, names[i], exact, i, actual);
     if (next >= 0 && stayOnMount && OnOtherMount(fd, next)) {
       NoteFailure(kMountPoint);
       SysClose(next);
       next = -1;
     }
-    if (trace == nullptr) {
-      if (fd != baseFd) SysClose(fd);
-    } else if (next >= 0) {
-      struct stat st;
-      if (SysFstat(next, &st) != 0) {
-        NoteFailure(errno);
-        SysClose(next);
-        next = -1;
-      } else {
-        trace->dirFd[i] = next;
-        trace->dev[i] = st.st_dev;
-        trace->ino[i] = st.st_ino;
-        trace->count = i + 2;  // so far: what CloseTrace closes
-      }
-    }
+    if (fd != baseFd) SysClose(fd);
     fd = next;
-    if (fd < 0) break;
+    if (fd < 0) return 0;
   }
-  if (trace != nullptr) {
-    CloseTrace(trace);
-  } else if (fd != baseFd && fd >= 0) {
-    SysClose(fd);
-  }
+  if (fd != baseFd) SysClose(fd);
   return 0;
 }

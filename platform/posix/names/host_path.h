@@ -4,10 +4,9 @@
 #define ZORV_PLATFORM_POSIX_NAMES_HOST_PATH_H_
 
 #include <stddef.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include "platform/dos_services.h"
+#include "platform/posix/entries/mounts.h"
 
 // A path this long or shorter is split on the stack, without an allocation:
 // every service on a listed directory or a file splits one.
@@ -34,54 +33,31 @@ int HasDotComponent(const char* text);
 // Returns nonzero for \ and /.
 inline int IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// What decided a MatchName: the name alone (it has no letters), or the kept
-// name set of that serial (name_sets.h); 0 when neither (an exact entry, or
-// a read of a directory whose names are not kept), which only a fresh
-// lookup can confirm.
-const unsigned kChosenByName = ~0u;
-
-// Returns the serial of the kept name set that `chosenBy` names, or 0.
-inline unsigned ChoosingSet(unsigned chosenBy) { return chosenBy == kChosenByName ? 0 : chosenBy; }
-
 // Returns 1 and copies into `actual` (kMaxNameLength + 1 bytes) the name of
-// the entry of `dirFd` that `name` stands for: the exact name, else the one
-// entry equal to it ignoring ASCII case. Returns 0 when there is none or
-// more than one. A name without lower-case letters (the core raises what
-// the user typed) is taken exactly only when no case twin exists. Sets
-// `*chosenBy`, when given, to what decided.
-int MatchName(int dirFd, const char* name, char* actual, unsigned* chosenBy = nullptr);
+// the entry of `dirFd` that `name` stands for: `name` itself when an entry
+// is spelt exactly so (its parent is not read), even beside a twin that
+// differs in case; only where none is, the one entry equal to it but for
+// the case of single-byte ASCII letters that are whole characters, found by
+// one read of the directory. Returns 0 when there is none, or two or more
+// (kAmbiguousName), with the reason noted.
+int MatchName(int dirFd, const char* name, char* actual);
 
-// As MatchName, in a directory of known identity `dir` whose name set's
-// queued changes were just read (name_sets.h).
-int MatchNameIn(int dirFd, const struct stat& dir, const char* name, char* actual,
-                unsigned* chosenBy);
+// As MatchName; where the entry spelt exactly so was found, its look
+// (mounts.h) is in `*look` and `*looked` is 1, else `*looked` is 0.
+int MatchNameLooking(int dirFd, const char* name, char* actual, EntryLook* look, int* looked);
 
-// The directories a walk of names passed through and what chose each name,
-// for reusing the walk while all of it still holds (last_resolution.h).
-const size_t kMaxTracedNames = 4;
-struct WalkTrace {
-  size_t count;  // names traced; 0 when the walk was too long to trace
-  char actual[kMaxTracedNames][kMaxNameLength + 1];
-  unsigned chosenBy[kMaxTracedNames];
-  int dirFd[kMaxTracedNames];  // for each name but the last, the directory
-  dev_t dev[kMaxTracedNames];  // it names, kept open, and its identity
-  ino_t ino[kMaxTracedNames];
-  unsigned mountEpoch;  // MountEpoch() from before those directories were opened
-};
-
-// Follows `names` (count >= 1) from the directory `baseFd`: each name but
-// the last must be a real directory. `exactFirst`, when not null, is a name
-// the directory's own search returned, taken exactly. Returns 1, the
-// directory that holds the last entry in `holderFd` (baseFd itself, or a new
-// descriptor the caller closes) and its actual name in `leafName`; 0 when a
-// name is missing, ambiguous or not a directory, or, with `stayOnMount`,
-// when a directory on the way is the root of another mount. With `trace`
-// (and at most kMaxTracedNames names) the directories on the way stay open
-// in it, the holder among them, and the caller closes them all.
+// Follows `names` (count >= 1) from the directory `baseFd`, each matched as
+// MatchName does: each name but the last must be a real directory, never a
+// link. `exactFirst`, when not null, is a name the directory's own search
+// returned, taken exactly. Returns 1, the directory that holds the last
+// entry in `holderFd` (baseFd itself, or a new descriptor the caller
+// closes) and its actual name in `leafName`; 0 when a name is missing,
+// ambiguous or not a directory, or, with `stayOnMount`, when a directory on
+// the way is the root of another mount. When `leafLook` is given, the look
+// at the last entry that found it spelt exactly so is kept there and
+// `*leafLooked` set to 1; else `*leafLooked` is 0.
 int WalkNames(int baseFd, char* const* names, size_t count, const char* exactFirst, int stayOnMount,
-              int* holderFd, char* leafName, WalkTrace* trace = nullptr);
-
-// Closes the directories `trace` keeps open and empties it.
-void CloseTrace(WalkTrace* trace);
+              int* holderFd, char* leafName, EntryLook* leafLook = nullptr,
+              int* leafLooked = nullptr);
 
 #endif  // ZORV_PLATFORM_POSIX_NAMES_HOST_PATH_H_

@@ -274,9 +274,6 @@ static int FindFirstTyped(const char* spec, size_t dirLength, const char* patter
     SysClose(fd);
     fd = -1;
   }
-  // The directory the name led to: what the services after on the same
-  // name (a listed directory's removal) would look at again.
-  if (fd >= 0) KeepResolvedLook(entry, look);
   ReleaseEntry(&entry);
   if (fd < 0) {
     free(dir);

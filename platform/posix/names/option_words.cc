@@ -6,3 +6,6 @@ int StrictOptionWords() { return 1; }
 
 // Host names are as long as the file system allows.
 int ComponentsFit(const char*) { return 1; }
+
+// The spelling typed names its entry exactly, and is the one shown.
+void SpellListedPath(char*) {}

@@ -1,0 +1,30 @@
+// The directories on the way from a drive's root to the directory that
+// holds the last typed path resolved, kept open, so that the next typed
+// path through them (the same listed directory's next service, or the next
+// listed directory beside it) costs one look at each name instead of an
+// open and a close: bench/host_delete.py's separate arguments.
+//
+// A kept directory serves only while its name, spelt exactly as typed,
+// still leads to it, not through a link, as a look made then shows: one
+// renamed or replaced, or covered by a mount, fails the look and is opened
+// afresh. Only names taken exactly as spelt are kept, so a case twin made
+// since changes nothing they name.
+#ifndef ZORV_PLATFORM_POSIX_NAMES_KEPT_WAY_H_
+#define ZORV_PLATFORM_POSIX_NAMES_KEPT_WAY_H_
+
+#include <stddef.h>
+
+// Returns the directory that `names` (`count` of them, each a real
+// directory spelt exactly so, never a link) lead to from the drive root
+// `rootFd`, lent until ReturnKeptWay; -1 when they do not, when they are
+// too many to keep, or while one is lent. The caller then walks them as
+// usual, which notes why.
+int KeptWayTo(int rootFd, char* const* names, size_t count);
+
+// Gives back the directory KeptWayTo lent.
+void ReturnKeptWay();
+
+// Closes every kept directory, unless one is lent.
+void ForgetKeptWay();
+
+#endif  // ZORV_PLATFORM_POSIX_NAMES_KEPT_WAY_H_
