@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/kept_way.h"
@@ -77,6 +78,23 @@ int ResolvePath(const char* path, HostEntry* entry) {
   }
   FreeSplitPath(&names);
   return found;
+}
+
+int OpenTypedDirectoryAsSpelt(const char* path) {
+  if (path[0] == '\0' || path[1] != ':') return -1;
+  int rootFd = DriveRootFd(path[0]);
+  if (rootFd < 0) return -1;
+  SplitPath names;
+  if (!SplitComponents(path + 2, &names)) return -1;
+  int fd = -1;
+  size_t above = names.count > 0 ? names.count - 1 : 0;
+  int holder = names.count == 0 ? -1 : above == 0 ? rootFd : KeptWayTo(rootFd, names.names, above);
+  // O_NOFOLLOW and O_DIRECTORY: a link or a file spelt so fails here as
+  // its look would have made it fail, and is then resolved as usual.
+  if (holder >= 0) fd = OpenDirectoryAt(holder, names.names[above]);
+  if (holder >= 0 && above > 0) ReturnKeptWay();
+  FreeSplitPath(&names);
+  return fd;
 }
 
 void ReleaseEntry(HostEntry* entry) {

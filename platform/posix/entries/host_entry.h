@@ -34,6 +34,13 @@ int ResolvePath(const char* path, HostEntry* entry);
 // directory cannot be had again (ENOENT: gone).
 int EntryOfRecord(const FindRecord* found, HostEntry* entry);
 
+// Returns the typed directory `path` opened (a new descriptor), when its
+// holder is its drive's root or lies on the kept way and its last name is
+// a directory spelt exactly so there: the open is the look that finds it,
+// so the name is not looked at first. -1, noting nothing, otherwise; the
+// caller then resolves the path as usual, which says why.
+int OpenTypedDirectoryAsSpelt(const char* path);
+
 // EntryOfRecord for `found`, ResolvePath for `path` without one.
 inline int FindEntry(const char* path, const FindRecord* found, HostEntry* entry) {
   return found != nullptr ? EntryOfRecord(found, entry) : ResolvePath(path, entry);

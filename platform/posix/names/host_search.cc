@@ -240,13 +240,31 @@ static int StartListing(Search* search, int fd, const struct stat& st, int isRoo
   return 0;
 }
 
-// FindFirst for a directory the user typed, `spec`'s first `dirLength`
-// bytes: resolved from its drive's root. A listed directory or a drive's
-// own may be a mount: the walk starts there.
-static int FindFirstTyped(const char* spec, size_t dirLength, const char* pattern,
-                          unsigned attributes, FindRecord* record) {
-  char* dir = strndup(spec, dirLength);
-  if (dir == nullptr) OutOfMemory();
+// Lists the typed directory `dir` (owned, handed to the search), open as
+// `fd`, once the look through "." has shown that it can be searched.
+// Returns FindFirst's result.
+static int ListTyped(char* dir, int fd, const char* pattern, unsigned attributes,
+                     FindRecord* record) {
+  // Reading needs the read bit, resolving the names read needs the search
+  // bit: a directory without it could be listed but not emptied. The look
+  // through "." proves it, and tells the directory's identity.
+  EntryLook look;
+  if (LookAtEntry(fd, ".", &look) != 0) {
+    NoteFailure(errno);
+    SysClose(fd);
+    free(dir);
+    return kCannotSearch;
+  }
+  Search* search = AddSearch(strlen(dir));
+  search->typedDir = dir;
+  return StartListing(search, fd, look.st, IsMappedRoot(look.st.st_dev, look.st.st_ino), pattern,
+                      attributes, record);
+}
+
+// FindFirst for the typed directory `dir` (owned), resolved name by name
+// from its drive's root.
+static int FindFirstResolving(char* dir, const char* pattern, unsigned attributes,
+                              FindRecord* record) {
   HostEntry entry;
   if (!ResolvePath(dir, &entry)) {
     free(dir);
@@ -259,30 +277,32 @@ static int FindFirstTyped(const char* spec, size_t dirLength, const char* patter
     }
     return kCannotSearch;
   }
-  int result = kCannotSearch;
   // A root's own descriptor is the drive's: a duplicate would share its
   // offset, and a second search of the root would start at the end.
   int fd = OpenDirectoryAt(entry.dirFd, entry.isRoot ? "." : entry.name);
+  int result = kCannotSearch;
   // ELOOP: a link stands where the directory was; it is never followed.
   if (fd < 0 && (NoteErrnoIsGone() || errno == ENOTDIR || errno == ELOOP)) result = kPathNotFound;
-  // Reading needs the read bit, resolving the names read needs the search
-  // bit: a directory without it could be listed but not emptied. The look
-  // through "." proves it, and tells the directory's identity.
-  EntryLook look;
-  if (fd >= 0 && LookAtEntry(fd, ".", &look) != 0) {
-    NoteFailure(errno);
-    SysClose(fd);
-    fd = -1;
-  }
   ReleaseEntry(&entry);
   if (fd < 0) {
     free(dir);
     return result;
   }
-  Search* search = AddSearch(dirLength);
-  search->typedDir = dir;
-  return StartListing(search, fd, look.st, IsMappedRoot(look.st.st_dev, look.st.st_ino), pattern,
-                      attributes, record);
+  return ListTyped(dir, fd, pattern, attributes, record);
+}
+
+// FindFirst for a directory the user typed, `spec`'s first `dirLength`
+// bytes: resolved from its drive's root. A listed directory or a drive's
+// own may be a mount: the walk starts there.
+static int FindFirstTyped(const char* spec, size_t dirLength, const char* pattern,
+                          unsigned attributes, FindRecord* record) {
+  char* dir = strndup(spec, dirLength);
+  if (dir == nullptr) OutOfMemory();
+  // Mostly the directory is there spelt as typed: opening it is then the
+  // one look its resolution needs.
+  int fd = OpenTypedDirectoryAsSpelt(dir);
+  if (fd < 0) return FindFirstResolving(dir, pattern, attributes, record);
+  return ListTyped(dir, fd, pattern, attributes, record);
 }
 
 // FindFirst for the subdirectory `found` holds, which the search there
