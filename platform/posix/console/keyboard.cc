@@ -17,6 +17,7 @@
 #include "platform/posix/console/console_stream.h"
 #include "platform/posix/console/progress_line.h"
 #include "platform/posix/console/terminal.h"
+#include "platform/posix/names/kept_way.h"
 
 // What a question read at the end of input gets: the DOS end-of-file mark,
 // which is no answer (Y, M, C) and no quit key, so nothing more is deleted.
@@ -188,6 +189,8 @@ int KeyWaiting() {
 
 int ReadKey() {
   TerminalInit();
+  // Another process may change the tree while zorv waits.
+  KeptWayWaited();
   lastReadEnded = 0;
   // The question must be on screen (or in the pipe) before zorv waits.
   if (pendingStart == pendingEnd) {

@@ -19,6 +19,7 @@
 #include "platform/posix/entries/names_after.h"
 #include "platform/posix/entries/unlink_pool.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/kept_way.h"
 #include "platform/posix/names/search_table.h"
 #include "platform/posix/system_calls.h"
 
@@ -81,6 +82,7 @@ static int SetReadOnly(const HostEntry& entry, int readOnly) {
 }
 
 int SetAttributes(const char* path, const FindRecord* found, unsigned attr) {
+  KeptWayActing();
   // A file whose unlink was handed on and failed: its view ended with the
   // unlink (unlink_pool.h), and nothing else of it changes.
   if (found != nullptr && IsHandedOn(found)) return 0;
@@ -151,6 +153,7 @@ static int DeleteEntry(HostEntry* entry, const char* path, const unsigned long* 
 }
 
 int DeleteFile(const char* path, const FindRecord* found) {
+  KeptWayActing();
   HostEntry entry;
   if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, nullptr);
@@ -159,6 +162,7 @@ int DeleteFile(const char* path, const FindRecord* found) {
 }
 
 int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag) {
+  KeptWayActing();
   HostEntry entry;
   if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, &tag);
@@ -169,6 +173,7 @@ int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag)
 void FinishDeletions(DeletionFailed failed, void* context) { FinishUnlinks(failed, context); }
 
 int RemoveDirectory(const char* path, const FindRecord* found) {
+  KeptWayActing();
   HostEntry entry;
   if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   // One look tells the entry's identity and, mostly, whether it is a mount;

@@ -23,6 +23,7 @@
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/names/host_path.h"
+#include "platform/posix/names/kept_way.h"
 #include "platform/posix/names/search_table.h"
 #include "platform/posix/system_calls.h"
 
@@ -360,6 +361,7 @@ static int FindFirstBelow(const char* spec, const FindRecord* found, unsigned at
 }
 
 int FindFirst(const char* spec, const FindRecord* found, unsigned attributes, FindRecord* record) {
+  KeptWayActing();
   if (found != nullptr) return FindFirstBelow(spec, found, attributes, record);
   size_t length = strlen(spec);
   if (length < 2 || spec[1] != ':') {

@@ -9,6 +9,17 @@
 // renamed or replaced, or covered by a mount, fails the look and is opened
 // afresh. Only names taken exactly as spelt are kept, so a case twin made
 // since changes nothing they name.
+//
+// Until zorv first acts (a search, a deletion, a removal, an attribute
+// change) it only asks: whether each listed directory is a drive's root,
+// and what is there before anything goes. There one check of the kept
+// directories serves every look after it until zorv waits for a key (the
+// drive question, while which another process may change the tree), so
+// 5,000 listed directories in one parent cost 2 checks of it, not 10,000.
+// Those looks act on nothing, and the same answers could change just as
+// well between them and each directory's turn; from the first action on,
+// every use checks the kept way again, so nothing is ever acted on through
+// a directory that only an earlier check vouched for.
 #ifndef ZORV_PLATFORM_POSIX_NAMES_KEPT_WAY_H_
 #define ZORV_PLATFORM_POSIX_NAMES_KEPT_WAY_H_
 
@@ -23,6 +34,13 @@ int KeptWayTo(int rootFd, char* const* names, size_t count);
 
 // Gives back the directory KeptWayTo lent.
 void ReturnKeptWay();
+
+// Says that zorv is about to act: from now on every use checks the kept
+// directories again.
+void KeptWayActing();
+
+// Says that zorv waited for a key: the next use checks them again.
+void KeptWayWaited();
 
 // Closes every kept directory, unless one is lent.
 void ForgetKeptWay();
