@@ -190,7 +190,7 @@ int KeyWaiting() {
 int ReadKey() {
   TerminalInit();
   // Another process may change the tree while zorv waits.
-  KeptWayWaited();
+  RecheckKeptWay();
   lastReadEnded = 0;
   // The question must be on screen (or in the pipe) before zorv waits.
   if (pendingStart == pendingEnd) {

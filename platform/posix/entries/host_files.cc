@@ -82,7 +82,7 @@ static int SetReadOnly(const HostEntry& entry, int readOnly) {
 }
 
 int SetAttributes(const char* path, const FindRecord* found, unsigned attr) {
-  KeptWayActing();
+  RecheckKeptWay();
   // A file whose unlink was handed on and failed: its view ended with the
   // unlink (unlink_pool.h), and nothing else of it changes.
   if (found != nullptr && IsHandedOn(found)) return 0;
@@ -153,7 +153,7 @@ static int DeleteEntry(HostEntry* entry, const char* path, const unsigned long* 
 }
 
 int DeleteFile(const char* path, const FindRecord* found) {
-  KeptWayActing();
+  RecheckKeptWay();
   HostEntry entry;
   if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, nullptr);
@@ -162,7 +162,7 @@ int DeleteFile(const char* path, const FindRecord* found) {
 }
 
 int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag) {
-  KeptWayActing();
+  RecheckKeptWay();
   HostEntry entry;
   if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
   int failed = DeleteEntry(&entry, path, &tag);
@@ -170,12 +170,18 @@ int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag)
   return failed;
 }
 
-void FinishDeletions(DeletionFailed failed, void* context) { FinishUnlinks(failed, context); }
+void FinishDeletions(DeletionFailed failed, void* context) {
+  RecheckKeptWay();
+  FinishUnlinks(failed, context);
+}
 
 int RemoveDirectory(const char* path, const FindRecord* found) {
-  KeptWayActing();
   HostEntry entry;
-  if (!FindEntry(path, found, &entry)) return !LastFailureIsGone();
+  // A typed path goes by the check of the kept way that the look just
+  // before made, if nothing acted since (kept_way.h); the removal ends it.
+  int resolved = FindEntry(path, found, &entry);
+  RecheckKeptWay();
+  if (!resolved) return !LastFailureIsGone();
   // One look tells the entry's identity and, mostly, whether it is a mount;
   // the walk's search of it made one already.
   EntryLook look;

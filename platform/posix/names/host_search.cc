@@ -361,7 +361,7 @@ static int FindFirstBelow(const char* spec, const FindRecord* found, unsigned at
 }
 
 int FindFirst(const char* spec, const FindRecord* found, unsigned attributes, FindRecord* record) {
-  KeptWayActing();
+  RecheckKeptWay();
   if (found != nullptr) return FindFirstBelow(spec, found, attributes, record);
   size_t length = strlen(spec);
   if (length < 2 || spec[1] != ':') {
@@ -380,6 +380,7 @@ int FindFirst(const char* spec, const FindRecord* found, unsigned attributes, Fi
 }
 
 int FindNext(FindRecord* record) {
+  RecheckKeptWay();
   Search* search = SearchOfRecord(record);
   if (search == nullptr) return 1;
   if (NextEntry(search, MaskOfRecord(record), record) == 0) {

@@ -24,10 +24,8 @@ Level levels[kMaxKeptNames];
 size_t keptCount = 0;
 int keptRoot = -1;
 int lent = 0;
-// Nothing has been acted on yet (see kept_way.h), and the kept levels were
-// checked since zorv last waited for a key.
-int acting = 0;
-int checkedWhileAsking = 0;
+// The kept levels were checked since zorv last acted or waited (kept_way.h).
+int checked = 0;
 
 void DropFrom(size_t from) {
   while (keptCount > from) SysClose(levels[--keptCount].fd);
@@ -80,16 +78,16 @@ int KeptWayTo(int rootFd, char* const* names, size_t count) {
   }
   size_t i = 0;
   while (i < keptCount && i < count && strcmp(levels[i].name, names[i]) == 0 &&
-         (checkedWhileAsking || StillLeads(i == 0 ? rootFd : levels[i - 1].fd, levels[i]))) {
+         (checked || StillLeads(i == 0 ? rootFd : levels[i - 1].fd, levels[i]))) {
     ++i;
   }
   DropFrom(i);
   while (i < count && Keep(i, i == 0 ? rootFd : levels[i - 1].fd, names[i])) ++i;
   if (i < count) {
-    checkedWhileAsking = 0;
+    checked = 0;
     return -1;
   }
-  checkedWhileAsking = !acting;
+  checked = 1;
   ++lent;
   return levels[count - 1].fd;
 }
@@ -98,11 +96,6 @@ void ReturnKeptWay() {
   if (lent > 0) --lent;
 }
 
-void KeptWayActing() {
-  acting = 1;
-  checkedWhileAsking = 0;
-}
-
-void KeptWayWaited() { checkedWhileAsking = 0; }
+void RecheckKeptWay() { checked = 0; }
 
 void ForgetKeptWay() { ReleaseKept(); }

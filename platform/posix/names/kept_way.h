@@ -10,16 +10,16 @@
 // afresh. Only names taken exactly as spelt are kept, so a case twin made
 // since changes nothing they name.
 //
-// Until zorv first acts (a search, a deletion, a removal, an attribute
-// change) it only asks: whether each listed directory is a drive's root,
-// and what is there before anything goes. There one check of the kept
-// directories serves every look after it until zorv waits for a key (the
-// drive question, while which another process may change the tree), so
-// 5,000 listed directories in one parent cost 2 checks of it, not 10,000.
-// Those looks act on nothing, and the same answers could change just as
-// well between them and each directory's turn; from the first action on,
-// every use checks the kept way again, so nothing is ever acted on through
-// a directory that only an earlier check vouched for.
+// A check holds until zorv next acts (a search, a deletion, a removal, an
+// attribute change) or waits for a key (while which another process may
+// change the tree, as at the drive question): the looks in between act on
+// nothing, and what they see could change as well right after them. So
+// the looks before the walk (whether each listed directory is a drive's
+// root, what is there before anything goes) cost 5,000 listed directories
+// in one parent one check of it, not 10,000, and a listed directory's
+// removal uses the check of the look just before it. Every search starts
+// with a check of its own, so no walk ever goes through a directory that
+// only an earlier check vouched for.
 #ifndef ZORV_PLATFORM_POSIX_NAMES_KEPT_WAY_H_
 #define ZORV_PLATFORM_POSIX_NAMES_KEPT_WAY_H_
 
@@ -35,12 +35,9 @@ int KeptWayTo(int rootFd, char* const* names, size_t count);
 // Gives back the directory KeptWayTo lent.
 void ReturnKeptWay();
 
-// Says that zorv is about to act: from now on every use checks the kept
-// directories again.
-void KeptWayActing();
-
-// Says that zorv waited for a key: the next use checks them again.
-void KeptWayWaited();
+// Says that zorv is about to act, or waited for a key: the next use checks
+// the kept directories again.
+void RecheckKeptWay();
 
 // Closes every kept directory, unless one is lent.
 void ForgetKeptWay();
