@@ -35,23 +35,67 @@ static int WalkFrom(int baseFd, const SplitPath& names, HostEntry* entry) {
   return 1;
 }
 
-// Returns 1 and fills `entry` when the names of a typed path but its last
-// lead through the kept way and its last is found in the directory they
-// lead to; 0, with `entry` as it was, when the caller must walk from the
-// root, which notes and places any reason.
-static int ThroughKeptWay(int rootFd, const SplitPath& names, HostEntry* entry) {
+// The last typed path whose last name was found spelt exactly so in a
+// kept directory, and that look. The next service on the same path, while
+// the kept way's epoch stays the same (nothing acted on or waited for
+// since, in the same kept directory: kept_way.h), takes that look as its
+// own: a listed directory's look at its end and its removal right after
+// cost one look between them, not two. What another process may do between
+// the two services it could as well do between the removal's look and its
+// removal; the removal itself refuses anything but an empty directory.
+struct LastLook {
+  char path[kShortSplitPath + 1];  // empty: none
+  unsigned epoch;
+  int holder;
+  char name[kMaxNameLength + 1];
+  EntryLook look;
+};
+static LastLook lastLook;
+
+// Returns 1 and fills `entry` from lastLook when it is the look of `path`
+// in `holder`, made in the present epoch.
+static int TakeLastLook(const char* path, int holder, HostEntry* entry) {
+  if (lastLook.path[0] == '\0' || lastLook.holder != holder || lastLook.epoch != KeptWayEpoch() ||
+      strcmp(lastLook.path, path) != 0) {
+    return 0;
+  }
+  strcpy(entry->name, lastLook.name);
+  entry->look = lastLook.look;
+  entry->looked = 1;
+  return 1;
+}
+
+static void KeepLastLook(const char* path, int holder, const HostEntry& entry) {
+  lastLook.path[0] = '\0';
+  if (!entry.looked || strlen(path) > kShortSplitPath) return;
+  strcpy(lastLook.path, path);
+  lastLook.epoch = KeptWayEpoch();
+  lastLook.holder = holder;
+  strcpy(lastLook.name, entry.name);
+  lastLook.look = entry.look;
+}
+
+// Returns 1 and fills `entry` when the names of the typed `path` (split
+// as `names`) but its last lead through the kept way and its last is found
+// in the directory they lead to; 0, with `entry` as it was, when the
+// caller must walk from the root, which notes and places any reason.
+static int ThroughKeptWay(const char* path, int rootFd, const SplitPath& names, HostEntry* entry) {
   if (names.count < 2) return 0;
   int holder = KeptWayTo(rootFd, names.names, names.count - 1);
   if (holder < 0) return 0;
+  entry->dirFd = holder;
+  entry->lentWay = 1;
+  if (TakeLastLook(path, holder, entry)) return 1;
   int leafHolder;
   if (!WalkNames(holder, names.names + names.count - 1, 1, nullptr, 0, &leafHolder, entry->name,
                  &entry->look, &entry->looked)) {
     ReturnKeptWay();
+    entry->dirFd = -1;
+    entry->lentWay = 0;
     entry->looked = 0;
     return 0;
   }
-  entry->dirFd = holder;
-  entry->lentWay = 1;
+  KeepLastLook(path, holder, *entry);
   return 1;
 }
 
@@ -73,7 +117,7 @@ int ResolvePath(const char* path, HostEntry* entry) {
     entry->dirFd = rootFd;
     entry->isRoot = 1;
     strcpy(entry->name, ".");
-  } else if (!ThroughKeptWay(rootFd, names, entry)) {
+  } else if (!ThroughKeptWay(path, rootFd, names, entry)) {
     found = WalkFrom(rootFd, names, entry);
   }
   FreeSplitPath(&names);

@@ -26,8 +26,10 @@ int keptRoot = -1;
 int lent = 0;
 // The kept levels were checked since zorv last acted or waited (kept_way.h).
 int checked = 0;
+unsigned epoch = 0;
 
 void DropFrom(size_t from) {
+  if (keptCount > from) ++epoch;
   while (keptCount > from) SysClose(levels[--keptCount].fd);
 }
 
@@ -63,6 +65,7 @@ int Keep(size_t index, int parentFd, const char* name) {
   level.ino = st.st_ino;
   strcpy(level.name, name);
   keptCount = index + 1;
+  ++epoch;
   return 1;
 }
 
@@ -96,6 +99,11 @@ void ReturnKeptWay() {
   if (lent > 0) --lent;
 }
 
-void RecheckKeptWay() { checked = 0; }
+void RecheckKeptWay() {
+  checked = 0;
+  ++epoch;
+}
+
+unsigned KeptWayEpoch() { return epoch; }
 
 void ForgetKeptWay() { ReleaseKept(); }

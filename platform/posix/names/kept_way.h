@@ -39,6 +39,12 @@ void ReturnKeptWay();
 // the kept directories again.
 void RecheckKeptWay();
 
+// Returns a number that changes whenever a check of the kept directories
+// stops holding or a kept directory is closed or opened: what was found
+// through them while it stays the same was found in the same directories,
+// with nothing acted on since.
+unsigned KeptWayEpoch();
+
 // Closes every kept directory, unless one is lent.
 void ForgetKeptWay();
 
