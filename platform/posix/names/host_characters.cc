@@ -9,6 +9,7 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
 #include "platform/posix/console/host_report.h"
+#include "platform/posix/names/host_characters.h"
 
 namespace {
 
@@ -20,11 +21,13 @@ enum ByteKind : unsigned char { kAlone, kBeginsNone, kBeginsLonger };
 
 ByteKind kinds[256];
 int learnt = 0;
+int asciiAlone = 0;
 
 void Learn() {
   InitConsoleLocale();
   learnt = 1;
   for (unsigned byte = 0; byte < 256; ++byte) kinds[byte] = kAlone;
+  asciiAlone = 1;
   if (MB_CUR_MAX == 1) return;
   for (unsigned byte = 1; byte < 256; ++byte) {
     char text = static_cast<char>(byte);
@@ -34,6 +37,8 @@ void Learn() {
     if (length == static_cast<size_t>(-2)) kinds[byte] = kBeginsLonger;
     if (length == static_cast<size_t>(-1)) kinds[byte] = kBeginsNone;
   }
+  asciiAlone = 1;
+  for (unsigned byte = 1; byte < 0x80; ++byte) asciiAlone = asciiAlone && kinds[byte] == kAlone;
 }
 
 // MeasureChar for a byte that may begin a longer character, or before the
@@ -60,6 +65,11 @@ void Learn() {
 int MeasureChar(const char* text) {
   if (learnt && kinds[static_cast<unsigned char>(text[0])] == kAlone) return 1;
   return MeasureSlowly(text);
+}
+
+int AsciiStandsAlone() {
+  if (!learnt) Learn();
+  return asciiAlone;
 }
 
 int CharacterSetRefused() {

@@ -13,12 +13,17 @@
 #include "platform/posix/entries/host_failure.h"
 #include "platform/posix/entries/mounts.h"
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/host_characters.h"
 #include "platform/posix/system_calls.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
 // NUL. The second byte of a double-byte character (表 is 95h 5Ch) is never
 // a separator; a "/" after a lead byte always is.
 static const char* ComponentEnd(const char* p) {
+  // Where ASCII bytes are characters alone, a run of them is read as such.
+  if (AsciiStandsAlone()) {
+    while (*p != '\0' && static_cast<unsigned char>(*p) < 0x80 && !IsSeparator(*p)) ++p;
+  }
   while (*p != '\0' && !(IsSeparator(*p) && IsAsciiChar(p))) p += CharLength(p);
   return p;
 }
