@@ -78,7 +78,18 @@ int TreeDeleter::SetDirectories(const char* spec) {
   listed = reinterpret_cast<uint8_t*>(AllocateOrExit(dirCount > 0 ? dirCount : 1));
   memset(listed, 0, dirCount);
   for (int i = 0; i < dirCount; ++i) {
-    if (!NamesDriveRoot(dirs[i])) continue;
+    if (!NamesDriveRoot(dirs[i])) {
+      // What is there before anything goes: a listed directory missing at
+      // its turn that was there then went in this run (the same one named
+      // again, in another spelling or through another drive, or inside an
+      // earlier one), or on a host by another process: gone, not a
+      // failure. Asked right after the root test, whose look a host may
+      // take for it.
+      unsigned attr = 0;
+      if (GetAttributes(dirs[i], nullptr, &attr) == 0 && (attr & kAttrDirectory))
+        listed[i] = kListedExisted;
+      continue;
+    }
     listed[i] = kListedRoot;
     ReportDrive(dirs[i]);
     WriteText(kStdout, kDriveQuestionStart);
@@ -102,15 +113,6 @@ void TreeDeleter::Run() {
   // Under /m nothing waits on the read-only bit: where finding it costs a
   // call per entry, the platform may leave it out.
   if (unconditional) ReadOnlyDecidesNothing();
-  // What is there before anything goes: a listed directory missing at its
-  // turn that was there then went in this run (the same one named again, in
-  // another spelling or through another drive, or inside an earlier one),
-  // or on a host by another process: gone, not a failure.
-  for (int i = 0; i < dirCount; ++i) {
-    unsigned attr = 0;
-    if (!IsRootListed(i) && GetAttributes(dirs[i], nullptr, &attr) == 0 && (attr & kAttrDirectory))
-      listed[i] |= kListedExisted;
-  }
   for (int i = 0; i < dirCount; ++i) {
     unsigned marks = Walk(dirs[i]);
     // The listed directory's own files, before it goes or stays.
