@@ -22,6 +22,7 @@
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_characters.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/kept_way.h"
 #include "platform/posix/names/search_table.h"
@@ -58,6 +59,13 @@ static int AppendRecord(Search* search, unsigned char type, const char* name) {
 // at its end) is never shown by its name: it is returned nameless, and it
 // stays. "..." and dot names are ordinary names here.
 static int IsShowable(const char* name) {
+  // Where ASCII bytes are characters alone, a name of them with no
+  // backslash joins as one name: nothing in it needs the character rule.
+  if (AsciiStandsAlone()) {
+    const char* at = name;
+    while (*at != '\0' && static_cast<unsigned char>(*at) < 0x80 && *at != '\\') ++at;
+    if (*at == '\0') return at - name <= kMaxNameLength;
+  }
   if (!JoinsAsOneName(name)) return 0;
   return strlen(name) <= static_cast<size_t>(kMaxNameLength);
 }
