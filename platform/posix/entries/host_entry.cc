@@ -53,12 +53,15 @@ struct LastLook {
 static LastLook lastLook;
 
 // Returns 1 and fills `entry` from lastLook when it is the look of `path`
-// in `holder`, made in the present epoch.
-static int TakeLastLook(const char* path, int holder, HostEntry* entry) {
-  if (lastLook.path[0] == '\0' || lastLook.holder != holder || lastLook.epoch != KeptWayEpoch() ||
-      strcmp(lastLook.path, path) != 0) {
+// made in the present epoch, its kept directory lent again; the path is
+// then neither split nor walked.
+static int TakeLastLook(const char* path, HostEntry* entry) {
+  if (lastLook.path[0] == '\0' || strcmp(lastLook.path, path) != 0 ||
+      !LendKeptWayAgain(lastLook.holder, lastLook.epoch)) {
     return 0;
   }
+  entry->dirFd = lastLook.holder;
+  entry->lentWay = 1;
   strcpy(entry->name, lastLook.name);
   entry->look = lastLook.look;
   entry->looked = 1;
@@ -85,7 +88,6 @@ static int ThroughKeptWay(const char* path, int rootFd, const SplitPath& names, 
   if (holder < 0) return 0;
   entry->dirFd = holder;
   entry->lentWay = 1;
-  if (TakeLastLook(path, holder, entry)) return 1;
   int leafHolder;
   if (!WalkNames(holder, names.names + names.count - 1, 1, nullptr, 0, &leafHolder, entry->name,
                  &entry->look, &entry->looked)) {
@@ -110,6 +112,7 @@ int ResolvePath(const char* path, HostEntry* entry) {
     NoteFailure(kUnmappedDrive);
     return 0;
   }
+  if (TakeLastLook(path, entry)) return 1;
   SplitPath names;
   if (!SplitComponents(path + 2, &names)) return 0;
   int found = 1;

@@ -95,6 +95,16 @@ int KeptWayTo(int rootFd, char* const* names, size_t count) {
   return levels[count - 1].fd;
 }
 
+int LendKeptWayAgain(int fd, unsigned lentIn) {
+  if (lent > 0 || lentIn != epoch || !checked) return 0;
+  for (size_t i = 0; i < keptCount; ++i) {
+    if (levels[i].fd != fd) continue;
+    ++lent;
+    return 1;
+  }
+  return 0;
+}
+
 void ReturnKeptWay() {
   if (lent > 0) --lent;
 }

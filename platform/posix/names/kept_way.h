@@ -32,6 +32,11 @@
 // usual, which notes why.
 int KeptWayTo(int rootFd, char* const* names, size_t count);
 
+// Lends `fd` again, a kept directory KeptWayTo lent, and returns 1 when
+// the epoch (KeptWayEpoch) is still `epoch`: the same directory, vouched
+// for by the same check. 0, lending nothing, otherwise.
+int LendKeptWayAgain(int fd, unsigned epoch);
+
 // Gives back the directory KeptWayTo lent.
 void ReturnKeptWay();
 
