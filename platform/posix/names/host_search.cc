@@ -38,13 +38,16 @@ static const unsigned char kUnnamable = 0xfe;
 // reason LastFailure keeps (any code the core does not tell apart).
 static const int kCannotSearch = 5;
 
+// A snapshot's first block, in bytes.
+static const size_t kFirstSnapshotBlock = 32;
+
 static int AppendRecord(Search* search, unsigned char type, const char* name) {
   size_t length = strlen(name);
   size_t needed = search->snapshotUsed + length + 2;
   // Most directories of a deep tree hold a name or two: start small, and
-  // TakeSnapshot gives back what is left over.
-  char* block =
-      static_cast<char*>(GrowArray(search->snapshot, &search->snapshotCapacity, needed, 32, 1));
+  // FitSnapshot gives back what is left over of a larger block.
+  char* block = static_cast<char*>(
+      GrowArray(search->snapshot, &search->snapshotCapacity, needed, kFirstSnapshotBlock, 1));
   if (block == nullptr) OutOfMemory();
   search->snapshot = block;
   search->snapshot[search->snapshotUsed] = static_cast<char>(type);
@@ -80,6 +83,9 @@ static int MatchesEverything(const char* pattern) {
 // its snapshot until the level ends.
 static void FitSnapshot(Search* search) {
   if (search->snapshotUsed == 0 || search->snapshotUsed == search->snapshotCapacity) return;
+  // The first block is as small as the allocator's blocks go: a shorter
+  // one would give nothing back.
+  if (search->snapshotCapacity <= kFirstSnapshotBlock) return;
   char* block = static_cast<char*>(realloc(search->snapshot, search->snapshotUsed));
   if (block == nullptr) return;  // the larger block still serves
   search->snapshot = block;
