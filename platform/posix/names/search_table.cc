@@ -92,8 +92,12 @@ Search* AddSearch(size_t dirLength) {
       static_cast<Search**>(GrowArray(table, &tableCapacity, tableSize + 1, 16, sizeof(Search*)));
   if (grown == nullptr) OutOfMemory();
   table = grown;
-  Search* search = static_cast<Search*>(calloc(1, sizeof(Search)));
+  // malloc and memset rather than calloc: the C library's calloc takes no
+  // block from the per-thread cache that the last search's freed block sits
+  // in, so every listed directory would cost a fresh allocation.
+  Search* search = static_cast<Search*>(malloc(sizeof(Search)));
   if (search == nullptr) OutOfMemory();
+  memset(search, 0, sizeof(Search));
   search->dirLength = dirLength;
   search->fd = -1;
   search->serial = nextSerial++;
