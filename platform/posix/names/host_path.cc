@@ -88,6 +88,21 @@ int HasDotComponent(const char* text) {
   return 0;
 }
 
+// Returns nonzero when `name` holds a single-byte ASCII letter that is a
+// character of its own (AsciiLetterCases), without asking the locale for
+// each byte where ASCII bytes are characters alone.
+static int HasAsciiLetter(const char* name) {
+  if (AsciiStandsAlone()) {
+    const char* at = name;
+    for (; static_cast<unsigned char>(*at) - 1u < 0x7Fu; ++at) {
+      char folded = static_cast<char>(*at | 0x20);
+      if (folded >= 'a' && folded <= 'z') return 1;
+    }
+    if (*at == '\0') return 0;
+  }
+  return AsciiLetterCases(name) != 0;
+}
+
 // Returns nonzero when `name` can name an entry at all; else notes why not.
 static int Nameable(const char* name) {
   if (strlen(name) > static_cast<size_t>(kMaxNameLength)) {
@@ -108,7 +123,7 @@ static int Nameable(const char* name) {
 // characters of their own fold: a second byte that looks like one (ツ is
 // 83h 63h) never does.
 static int MatchIgnoringCase(int dirFd, const char* name, char* actual) {
-  if (AsciiLetterCases(name) == 0) {
+  if (!HasAsciiLetter(name)) {
     // No letters: case cannot make two names alike.
     NoteFailure(ENOENT);
     return 0;
@@ -151,7 +166,7 @@ int MatchNameLooking(int dirFd, const char* name, char* actual, EntryLook* look,
   if (!Nameable(name)) return 0;
   // No letters: the entry spelt so, or none, which the caller's own look
   // at it finds.
-  if (AsciiLetterCases(name) == 0) {
+  if (!HasAsciiLetter(name)) {
     strcpy(actual, name);
     return 1;
   }

@@ -151,7 +151,8 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     char* at = search->snapshot + search->cursor;
     unsigned char type = static_cast<unsigned char>(at[0]);
     const char* name = at + 1;
-    search->cursor += strlen(name) + 2;
+    size_t length = strlen(name);
+    search->cursor += length + 2;
     --search->recordsAfter;
     struct stat st;
     int unknownMode = 0;
@@ -211,7 +212,7 @@ static int NextEntry(Search* search, unsigned mask, FindRecord* record) {
     uint64_t size = static_cast<uint64_t>(st.st_size);
     record->sizeLow = static_cast<uint16_t>(size);
     record->sizeHigh = static_cast<uint16_t>(size >> 16);
-    strcpy(record->name, name);
+    memcpy(record->name, name, length + 1);
     return 0;
   }
   return 1;
