@@ -161,6 +161,23 @@ TEST_F(DriveGuardTest, RootSpellings) {
   }
 }
 
+// What each listed directory is before anything goes is asked right after
+// its root test, before the drive question of any later one: a host takes
+// the root test's look for it.
+TEST_F(DriveGuardTest, EachListedDirectoryIsLookedAtRightAfterItsRootTest) {
+  Build("C:\\A\\F\nC:\\B\\G\n");
+  volume().AddDrive('D');
+  volume().AnswerKey("y");
+  RunResult r = RunZorv({"zorv", "/m", "C:\\A", "D:\\", "C:\\B"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(volume().Describe(), "C:\\\nD:\\\n");
+  Strings calls = volume().CallTexts(
+      {Service::kIsDriveRoot, Service::kGetAttributes, Service::kReadKeyEcho, Service::kFindFirst});
+  calls.resize(5);
+  EXPECT_EQ(calls, (Strings{"IsDriveRoot C:\\A", "GetAttributes C:\\A", "ReadKeyEcho",
+                            "IsDriveRoot C:\\B", "GetAttributes C:\\B"}));
+}
+
 TEST_F(DriveGuardTest, CurrentDirectorySpellingIsNoRoot) {
   Build("C:\\TMP\\F\nC:\\G\n");
   ASSERT_TRUE(volume().SetCurrentDirectory("C:\\TMP"));
