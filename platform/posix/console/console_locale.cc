@@ -46,6 +46,10 @@ void InitConsoleLocale() {
   if (initialised) return;
   initialised = 1;
   setlocale(LC_CTYPE, "");
+  // The C library's reasons (strerror) in the user's language, already in
+  // the character set LC_CTYPE names. No other category: numbers, dates
+  // and collation stay the C locale's.
+  setlocale(LC_MESSAGES, "");
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || codeset[0] == '\0' || IsAsciiName(codeset)) return;
   shiftJis = IsShiftJisName(codeset);

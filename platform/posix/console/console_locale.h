@@ -3,8 +3,8 @@
 #ifndef ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_LOCALE_H_
 #define ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_LOCALE_H_
 
-// Takes LC_CTYPE from the environment on the first call; later calls do
-// nothing.
+// Takes LC_CTYPE and LC_MESSAGES, and no other category, from the
+// environment on the first call; later calls do nothing.
 void InitConsoleLocale();
 
 // Returns nonzero when the locale's character set is Shift-JIS (CP932 or one

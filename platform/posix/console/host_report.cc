@@ -22,7 +22,8 @@
 #include "platform/stay_causes.h"
 
 // Writes the C library's own words for `error`, as the host's other tools
-// print them.
+// print them: in the language LC_MESSAGES names and already in the
+// locale's character set, so they pass unconverted, like paths.
 static void WriteSystemText(int error) {
   const char* text = strerror(error);
   ConsoleAppend(kStderr, text, strlen(text));
