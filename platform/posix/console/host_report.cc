@@ -163,14 +163,20 @@ void ReportDrive(const char* path) {
   EndLine();
 }
 
-void ReportDriveHint() {
+void ReportDriveHint(int stream) {
   // The usage screen's last line ends without a newline.
-  WriteText(kStderr, "\n");
-  ConsoleBeginLine();
-  WriteText(kStderr,
+  WriteText(stream, "\n");
+  // Standard error's lines go out whole; standard output (--help) is the
+  // screen asked for, written like it.
+  if (stream == kStderr) ConsoleBeginLine();
+  WriteText(stream,
             "zorv: C: は zorv を起動したディレクトリです。ほかのドライブ X: は環境変数 "
             "ZORV_DRIVE_X=<ディレクトリ> で割り当てます");
-  EndLine();
+  if (stream == kStderr) {
+    EndLine();
+  } else {
+    WriteText(stream, "\n");
+  }
 }
 
 // Said once, before anything is read as a name.
