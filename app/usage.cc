@@ -41,6 +41,12 @@ void ShowUsage(int status) {
   ProgramExit(status);
 }
 
+void RefuseOption(const char* word) {
+  WriteUsage(kStderr);
+  ReportUnknownOption(word);
+  ProgramExit(1);
+}
+
 void ShowHelp() {
   WriteUsage(kStdout);
   ProgramExit(0);

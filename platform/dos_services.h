@@ -181,6 +181,12 @@ void ReportDrive(const char* path);
 // nothing.
 void ReportDriveHint(int stream);
 
+// Says on standard error, after the usage screen that refused it, that the
+// word `word` is no option the program knows. One-sided: only where option
+// words are strict is a word refused, and a Linux user must learn which;
+// DOS shows the screen as it always has and says nothing.
+void ReportUnknownOption(const char* word);
+
 // Returns nonzero when `path`, as the platform resolves it, names the root
 // of a drive (DOS: function 60h gives "X:\").
 int IsDriveRoot(const char* path);

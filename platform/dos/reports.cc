@@ -20,3 +20,5 @@ void ReportStaying(int cause, const char* path, int) {
 void ReportDrive(const char*) {}
 
 void ReportDriveHint(int) {}
+
+void ReportUnknownOption(const char*) {}

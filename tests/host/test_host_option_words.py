@@ -20,24 +20,26 @@ class OptionWordTest(DriveTestCase):
     def test_a_longer_word_is_refused_and_deletes_nothing(self):
         usage = self.run_with_stderr([])[2]
         self.assertIn("(使用方法)".encode(), usage)
-        # (arguments, exit status, usage screen shown)
+        # (arguments, exit status, usage screen shown, the word its line names)
         cases = [
-            (["/mnt/x", "c:/t"], 1, True),
-            (["/mnt", "c:/t"], 1, True),
-            (["/srv", "c:/t"], 1, True),
-            (["/root", "c:/t"], 1, True),
-            (["/mq", "c:/t"], 1, True),
-            (["/m", "c:/t", "/mnt/backup"], 1, True),
-            (["/x", "c:/t"], 1, True),  # an unknown option is refused
-            (["/", "c:/t"], 1, True),
+            (["/mnt/x", "c:/t"], 1, True, "/mnt/x"),
+            (["/mnt", "c:/t"], 1, True, "/mnt"),
+            (["/srv", "c:/t"], 1, True, "/srv"),
+            (["/root", "c:/t"], 1, True, "/root"),
+            (["/mq", "c:/t"], 1, True, "/mq"),
+            (["/m", "c:/t", "/mnt/backup"], 1, True, "/mnt/backup"),
+            (["/x", "c:/t"], 1, True, "/x"),  # an unknown option is refused
+            (["/", "c:/t"], 1, True, "/"),
+            (["/x", "/srv", "c:/t"], 1, True, "/x"),  # the first one
         ]
         write_file(self.at_c("t", "ro.txt"), mode=0o444)
         write_file(self.at_c("t", ".hidden"))
         before = tree_state(self.c)
-        for args, status, shown in cases:
+        for args, status, shown, word in cases:
             with self.subTest(args=args):
                 got = self.run_with_stderr(args)
-                self.assertEqual(got, (status, b"", usage if shown else b""))
+                named = ("zorv: " + word + ": 知らないオプションです (オプションは /m、/s、/r)\n")
+                self.assertEqual(got, (status, b"", usage + named.encode() if shown else b""))
                 self.assertEqual(tree_state(self.c), before)
         self.assertEqual(self.run_with_stderr(["/m", "c:/t"]), (0, b"", b""))
         self.assertEqual(os.listdir(self.c), [])

@@ -455,3 +455,5 @@ void ReportDrive(const char* path) { Volume().Log(Service::kReportDrive, path, 0
 
 // The volume's drives are DOS's: nothing to explain.
 void ReportDriveHint(int) {}
+
+void ReportUnknownOption(const char*) {}

@@ -179,6 +179,14 @@ void ReportDriveHint(int stream) {
   }
 }
 
+void ReportUnknownOption(const char* word) {
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ");
+  WritePath(kStderr, word);
+  WriteText(kStderr, ": 知らないオプションです (オプションは /m、/s、/r)");
+  EndLine();
+}
+
 // Said once, before anything is read as a name.
 void ReportStatefulCharset(const char* charset) {
   ConsoleBeginLine();
