@@ -4,7 +4,7 @@
 
 // One write per line, as the screen has always been produced.
 static const char* const kUsageLines[] = {
-    "zorv 1.0  ディレクトリ一括削除",
+    "zorv " ZORV_VERSION "  ディレクトリ一括削除",
     "\n  このプログラムは指定のサブディレクトリ下を全て削除します",
     "\n(使用方法)",
     "\n  zorv [/m] [/s] [/r] ﾃﾞｨﾚｸﾄﾘ...",
@@ -29,8 +29,30 @@ static const char* const kUsageLines[] = {
     "\n                                 不具合の報告は zorv の課題一覧へ",
 };
 
+// Inline: on DOS ShowUsage is its only caller, and a call of its own
+// would cost ZORV.EXE bytes.
+__attribute__((always_inline)) static inline void WriteUsage(int stream) {
+  for (const char* line : kUsageLines) WriteText(stream, line);
+  ReportDriveHint(stream);
+}
+
 void ShowUsage(int status) {
-  for (const char* line : kUsageLines) WriteText(kStderr, line);
-  ReportDriveHint();
+  WriteUsage(kStderr);
   ProgramExit(status);
+}
+
+void RefuseOption(const char* word) {
+  WriteUsage(kStderr);
+  ReportUnknownOption(word);
+  ProgramExit(1);
+}
+
+void ShowHelp() {
+  WriteUsage(kStdout);
+  ProgramExit(0);
+}
+
+void ShowVersion() {
+  WriteText(kStdout, "zorv " ZORV_VERSION "\nMIT License  Copyright (c) 2026 the zorv authors\n");
+  ProgramExit(0);
 }

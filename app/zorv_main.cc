@@ -64,8 +64,37 @@ static int ReadsTwoWays(const char* list) {
   return 0;
 }
 
+// Returns 1 when `arg` is spelt exactly `word`.
+static int IsWord(const char* arg, const char* word) {
+  while (*arg == *word && *word != '\0') ++arg, ++word;
+  return *arg == *word;
+}
+
+// Acts on --help or --version, the first of them, wherever it stands and
+// before any word is read as a directory, as the host's other programs do:
+// nothing is deleted. A bare word is no directory there (it has no drive),
+// so no directory is lost to them. Then refuses the first option word the
+// program does not know, naming it (ApplyOption would refuse it too, but
+// without the word).
+static void ActOnConventionWords(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (IsWord(argv[i], "--help")) ShowHelp();
+    if (IsWord(argv[i], "--version")) ShowVersion();
+  }
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] != '/') continue;
+    char letter = arg[1] | 0x20;
+    int known =
+        arg[1] != '\0' && arg[2] == '\0' && (letter == 'm' || letter == 's' || letter == 'r');
+    if (!known) RefuseOption(arg);
+  }
+}
+
 int ZorvMain(int argc, char** argv) {
   if (argc < 2) ShowUsage(0);
+  // DOS takes both words as directories, as it always has.
+  if (StrictOptionWords()) ActOnConventionWords(argc, argv);
   if (CharacterSetRefused()) return 1;
   // Room for every argument with its ";": a list cut short could name a
   // different directory that exists.

@@ -176,9 +176,16 @@ void ReportStaying(int cause, const char* path, int reason);
 // before the drive question. DOS: nothing.
 void ReportDrive(const char* path);
 
-// Says on standard error, after the usage screen, what the drive letters
-// are on this platform. DOS: nothing.
-void ReportDriveHint();
+// Says on `stream` (standard error, or standard output for --help), after
+// the usage screen, what the drive letters are on this platform. DOS:
+// nothing.
+void ReportDriveHint(int stream);
+
+// Says on standard error, after the usage screen that refused it, that the
+// word `word` is no option the program knows. One-sided: only where option
+// words are strict is a word refused, and a Linux user must learn which;
+// DOS shows the screen as it always has and says nothing.
+void ReportUnknownOption(const char* word);
 
 // Returns nonzero when `path`, as the platform resolves it, names the root
 // of a drive (DOS: function 60h gives "X:\").
@@ -204,7 +211,9 @@ int CharacterSetRefused();
 // read as an option (it is a path: /mnt, /srv, /root, never /m, /s or /r),
 // and an option the program does not know is a refusal, status 1. Returns
 // 0 where only the character after the "/" counts (DOS: /mq is /m) and an
-// unknown option shows the usage screen with status 0.
+// unknown option shows the usage screen with status 0. Where they are
+// strict, the host's conventional words --help and --version are read too;
+// elsewhere they are directories like any word without a "/".
 int StrictOptionWords();
 
 // Returns nonzero when the platform's paths hold every component of the

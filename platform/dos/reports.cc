@@ -19,4 +19,6 @@ void ReportStaying(int cause, const char* path, int) {
 // DOS's drives are its own: there is no other name to give.
 void ReportDrive(const char*) {}
 
-void ReportDriveHint() {}
+void ReportDriveHint(int) {}
+
+void ReportUnknownOption(const char*) {}

@@ -63,6 +63,7 @@ struct Options {
   bool keepDirs = false;  // /s
   bool keepTop = false;   // /r
   bool refused = false;   // the usage screen and status 1, nothing deleted
+  bool shown = false;     // --help or --version: status 0, nothing deleted
 };
 
 // Reads the options of `args` as the host does, from the flags byte or
@@ -74,6 +75,11 @@ Options ReadOptions(const std::vector<std::string>& args) {
   Options options;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& word = args[i];
+    // Wherever they stand, and before any other word counts.
+    if (word == "--help" || word == "--version") {
+      options.shown = true;
+      return options;
+    }
     if (word[0] != '/') continue;
     char letter = word.size() == 2 ? word[1] : '\0';
     if (letter == 's' || letter == 'S') {
@@ -247,7 +253,7 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
   // The directories the other words may name, tokens split as zorv splits
   // its list; C: is the only drive. A refused command line names none, so
   // that any unlink at all is a violation.
-  for (size_t i = 1; i < args.size() && !options.refused; ++i) {
+  for (size_t i = 1; i < args.size() && !options.refused && !options.shown; ++i) {
     if (args[i][0] == '/') continue;
     for (const std::string& token : fuzz::ListTokens(args[i])) {
       if (token.size() < 2 || token[1] != ':' || (token[0] | 0x20) != 'c') continue;
@@ -273,8 +279,9 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
     setrlimit(RLIMIT_NOFILE, &tight);
   }
   int status = ZorvMain(static_cast<int>(args.size()), argv.data());
-  if (options.refused) {
-    dprintf(diagnostics, "zorv ran a command line it should refuse, status %d\n", status);
+  if (options.refused || options.shown) {
+    dprintf(diagnostics, "zorv ran a command line it should %s, status %d\n",
+            options.refused ? "refuse" : "only answer", status);
     abort();
   }
   // The run is over: what it left open (its drives) is of no more use, and
@@ -437,8 +444,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   }
   // The runner's status is zorv's when zorv ended it, as a refusal does.
-  if (ReadOptions(CommandLine(input)).refused && WEXITSTATUS(status) != 1) {
+  Options typed = ReadOptions(CommandLine(input));
+  if (typed.refused && WEXITSTATUS(status) != 1) {
     fprintf(stderr, "a refused command line ended with status %d\n", WEXITSTATUS(status));
+    abort();
+  }
+  if (typed.shown && WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "--help or --version ended with status %d\n", WEXITSTATUS(status));
     abort();
   }
   struct stat st;

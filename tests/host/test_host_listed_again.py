@@ -57,14 +57,17 @@ class ListedAgainTest(DriveTestCase):
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
 class PointsTheWayTest(DriveTestCase):
     def test_usage_screen_says_what_c_is(self):
+        # A refused word's own line comes after the drives' line.
         for args in [[], ["/x", "c:/t"], ["/srv/old"]]:
             with self.subTest(args=args):
                 status, out, err = self.run_zorv_err(args)
                 self.assertEqual(out, "")
                 self.assertIn("(使用方法)", err)
+                named = ("zorv: " + args[0] + ": 知らないオプションです (オプションは /m、/s、/r)\n"
+                         if args else "")
                 self.assertTrue(err.endswith(
                     "\nzorv: C: は zorv を起動したディレクトリです。ほかのドライブ X: は環境変数 "
-                    "ZORV_DRIVE_X=<ディレクトリ> で割り当てます\n"), err[-200:])
+                    "ZORV_DRIVE_X=<ディレクトリ> で割り当てます\n" + named), err[-200:])
 
     def test_not_found_names_the_drive_directory(self):
         status, out, err = self.run_zorv_err(["/m", "c:/srv/old"])

@@ -454,4 +454,6 @@ void ReportStaying(int cause, const char* path, int reason) {
 void ReportDrive(const char* path) { Volume().Log(Service::kReportDrive, path, 0, 0); }
 
 // The volume's drives are DOS's: nothing to explain.
-void ReportDriveHint() {}
+void ReportDriveHint(int) {}
+
+void ReportUnknownOption(const char*) {}

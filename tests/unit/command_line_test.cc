@@ -222,6 +222,53 @@ TEST_F(CommandLineTest, LongOptionWordsByPlatformRule) {
   }
 }
 
+// --help and --version under each platform's rule: DOS takes them as
+// directories (without a drive, so the list is refused), the host shows the
+// usage screen or the version on standard output, wherever they stand, and
+// deletes nothing.
+TEST_F(CommandLineTest, HelpAndVersionByPlatformRule) {
+  struct Case {
+    std::vector<std::string> args;
+    bool hostRule;
+    int status;
+    const char* shown;  // "usage", "version" or standard output itself
+  };
+  const Case cases[] = {
+      {{"--help"}, false, 1, kDriveNameInvalid},
+      {{"--version"}, false, 1, kDriveNameInvalid},
+      {{"/m", "C:\\A", "--help"}, false, 1, kDriveNameInvalid},
+      {{"--help"}, true, 0, "usage"},
+      {{"/m", "C:\\A", "--help"}, true, 0, "usage"},
+      {{"--help", "--version"}, true, 0, "usage"},
+      {{"--version"}, true, 0, "version"},
+      {{"C:\\A", "--version", "--help"}, true, 0, "version"},
+      {{"--helpx", "C:\\A"}, true, 1, kDriveNameInvalid},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.hostRule ? "host:" : "dos:";
+    for (const std::string& arg : c.args) label += " " + arg;
+    SCOPED_TRACE(label);
+    volume().Reset();
+    Build(kTree);
+    if (c.hostRule) volume().RefuseLongOptionWords();
+    std::string usage = RunZorv({"zorv"}).err;
+    std::vector<std::string> args{"zorv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunZorv(args);
+    EXPECT_EQ(volume().Describe(), kUnchanged);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    if (strcmp(c.shown, "usage") == 0) {
+      EXPECT_EQ(r.out, usage);
+    } else if (strcmp(c.shown, "version") == 0) {
+      EXPECT_EQ(Utf8FromCp932(r.out),
+                "zorv 1.0\nMIT License  Copyright (c) 2026 the zorv authors\n");
+    } else {
+      EXPECT_EQ(Utf8FromCp932(r.out), c.shown);
+    }
+  }
+}
+
 // A directory that ends in a lone lead byte would take the backslash the
 // walk joins to it as its second byte; with lead bytes such a list is
 // refused like a wildcard, without them the byte is a character of its own.

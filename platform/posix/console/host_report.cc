@@ -164,13 +164,27 @@ void ReportDrive(const char* path) {
   EndLine();
 }
 
-void ReportDriveHint() {
+void ReportDriveHint(int stream) {
   // The usage screen's last line ends without a newline.
-  WriteText(kStderr, "\n");
-  ConsoleBeginLine();
-  WriteText(kStderr,
+  WriteText(stream, "\n");
+  // Standard error's lines go out whole; standard output (--help) is the
+  // screen asked for, written like it.
+  if (stream == kStderr) ConsoleBeginLine();
+  WriteText(stream,
             "zorv: C: は zorv を起動したディレクトリです。ほかのドライブ X: は環境変数 "
             "ZORV_DRIVE_X=<ディレクトリ> で割り当てます");
+  if (stream == kStderr) {
+    EndLine();
+  } else {
+    WriteText(stream, "\n");
+  }
+}
+
+void ReportUnknownOption(const char* word) {
+  ConsoleBeginLine();
+  WriteText(kStderr, "zorv: ");
+  WritePath(kStderr, word);
+  WriteText(kStderr, ": 知らないオプションです (オプションは /m、/s、/r)");
   EndLine();
 }
 
