@@ -1000,6 +1000,15 @@ TEST_F(HostLayerTest, ADirectoryTakenAwayUnderTheWalkIsEmptiedWhereItWent) {
   }
 }
 
+// A chain of sixteen levels under a descriptor limit that leaves the
+// searches eight: the shallow levels give their descriptors back.
+Plan TightChain() {
+  Plan tight;
+  tight.chainLevels = 16;
+  tight.fileLimit = 40;
+  return tight;
+}
+
 // Under a descriptor limit that leaves the searches eight, a chain of
 // sixteen levels gives the shallow levels' descriptors back. Another
 // process swaps A3, the parent of A4, while A4 holds none. A4 is reopened
@@ -1009,9 +1018,7 @@ TEST_F(HostLayerTest, ADirectoryTakenAwayUnderTheWalkIsEmptiedWhereItWent) {
 // holds a descriptor, finds what took A3's place, which is not the
 // directory it listed, and takes nothing of it.
 TEST_F(HostLayerTest, ALevelReopenedAfterItsParentWasSwappedTakesNothingElse) {
-  Plan tight;
-  tight.chainLevels = 16;
-  tight.fileLimit = 40;
+  Plan tight = TightChain();
   Outcome clean = Run(tight);
   ASSERT_EQ(clean.status, 0) << clean.err;
   ASSERT_TRUE(clean.treeGone);
@@ -1054,9 +1061,7 @@ TEST_F(HostLayerTest, ALevelReopenedAfterItsParentWasSwappedTakesNothingElse) {
 // levels give their descriptors back and reopen them, through ".." and by
 // their names.
 TEST_F(HostLayerTest, EveryCallFailsInTurnWhereLevelsAreReopened) {
-  Plan tight;
-  tight.chainLevels = 16;
-  tight.fileLimit = 40;
+  Plan tight = TightChain();
   Outcome clean = Run(tight);
   ASSERT_EQ(clean.status, 0) << clean.err;
   ASSERT_TRUE(clean.treeGone);

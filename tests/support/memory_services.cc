@@ -263,7 +263,7 @@ int NextKey(MemoryVolume& v) {
 int FindFirst(const char* spec, const FindRecord* found, unsigned attributes, FindRecord* record) {
   MemoryVolume& v = Volume();
   if (found != nullptr) {
-    // The directory part of the spec is the entry the record names.
+    // The directory part of the search string is the entry the record names.
     size_t separator = LastSeparator(v, spec);
     CheckFound(v, Service::kFindFirst,
                std::string(spec, separator != std::string::npos ? separator : 2), found);

@@ -43,7 +43,25 @@ const char* const kUsageUtf8[] = {
 const char* const kDriveNameInvalid = "\n\aドライブ名の指定が不正です";
 const char* const kFileNameInvalid = "\n\aファイル名の指定が不正です";
 
-class CommandLineTest : public VolumeTest {};
+class CommandLineTest : public VolumeTest {
+ protected:
+  // Starts a case on a fresh volume holding kTree, under the host's option
+  // rule (`hostRule`) or DOS's; returns its label, "host: /m C:\A".
+  std::string StartRuleCase(bool hostRule, const std::vector<std::string>& args) {
+    std::string label = hostRule ? "host:" : "dos:";
+    for (const std::string& arg : args) label += " " + arg;
+    volume().Reset();
+    Build(kTree);
+    if (hostRule) volume().RefuseLongOptionWords();
+    return label;
+  }
+  // Runs zorv with `args` after the program name.
+  RunResult RunArgs(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"zorv"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunZorv(argv);
+  }
+};
 
 TEST_F(CommandLineTest, UsageScreenIsTwentyThreeWritesToStderr) {
   RunResult r = RunZorv({"zorv"});
@@ -205,15 +223,8 @@ TEST_F(CommandLineTest, LongOptionWordsByPlatformRule) {
        false},
   };
   for (const Case& c : cases) {
-    std::string label = c.hostRule ? "host:" : "dos:";
-    for (const std::string& arg : c.args) label += " " + arg;
-    SCOPED_TRACE(label);
-    volume().Reset();
-    Build(kTree);
-    if (c.hostRule) volume().RefuseLongOptionWords();
-    std::vector<std::string> args{"zorv"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult r = RunZorv(args);
+    SCOPED_TRACE(StartRuleCase(c.hostRule, c.args));
+    RunResult r = RunArgs(c.args);
     EXPECT_EQ(volume().Describe(), c.tree);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.exited, c.usage);
@@ -245,16 +256,9 @@ TEST_F(CommandLineTest, HelpAndVersionByPlatformRule) {
       {{"--helpx", "C:\\A"}, true, 1, kDriveNameInvalid},
   };
   for (const Case& c : cases) {
-    std::string label = c.hostRule ? "host:" : "dos:";
-    for (const std::string& arg : c.args) label += " " + arg;
-    SCOPED_TRACE(label);
-    volume().Reset();
-    Build(kTree);
-    if (c.hostRule) volume().RefuseLongOptionWords();
+    SCOPED_TRACE(StartRuleCase(c.hostRule, c.args));
     std::string usage = RunZorv({"zorv"}).err;
-    std::vector<std::string> args{"zorv"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult r = RunZorv(args);
+    RunResult r = RunArgs(c.args);
     EXPECT_EQ(volume().Describe(), kUnchanged);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");

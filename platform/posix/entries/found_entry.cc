@@ -8,14 +8,7 @@
 #include "platform/posix/names/search_table.h"
 
 int EntryOfRecord(const FindRecord* found, HostEntry* entry) {
-  entry->dirFd = -1;
-  entry->ownsDirFd = 0;
-  entry->isRoot = 0;
-  entry->name[0] = '\0';
-  entry->search = nullptr;
-  entry->isLastReturned = 0;
-  entry->lentWay = 0;
-  entry->looked = 0;
+  StartEntry(entry);
   const char* name;
   Search* search = SearchOfEntry(found, &name);
   if (search == nullptr) {

@@ -11,7 +11,7 @@
 #include "platform/posix/names/kept_way.h"
 #include "platform/posix/system_calls.h"
 
-static void StartEntry(HostEntry* entry) {
+void StartEntry(HostEntry* entry) {
   entry->dirFd = -1;
   entry->ownsDirFd = 0;
   entry->isRoot = 0;

@@ -46,6 +46,9 @@ inline int FindEntry(const char* path, const FindRecord* found, HostEntry* entry
   return found != nullptr ? EntryOfRecord(found, entry) : ResolvePath(path, entry);
 }
 
+// Empties `entry`: nothing found, nothing held.
+void StartEntry(HostEntry* entry);
+
 // Closes what ResolvePath opened.
 void ReleaseEntry(HostEntry* entry);
 

@@ -333,8 +333,8 @@ static int FindFirstBelow(const char* spec, const FindRecord* found, unsigned at
     NoteFailure(EINVAL);
     return kCannotSearch;
   }
-  // The spec is the parent's directory, a separator, the name and the
-  // pattern, as the walk builds it: only its end is read.
+  // The search string is the parent's directory, a separator, the name
+  // and the pattern, as the walk builds it: only its end is read.
   size_t split = PatternStart(spec, parent->dirLength);
   const char* pattern = spec + split;
   if (pattern[0] == '\0') return kNoMoreFiles;
