@@ -19,14 +19,15 @@ class DriveRootTest(DriveTestCase):
     def test_refused_drive_question_deletes_nothing(self):
         spellings = ["c:", "c:\\", "c:/", "c:.", "c:\\.", "c:\\tmp\\..", "c:/tmp/../.", "c://"]
         for spelling in spellings:
-            for stdin in [b"n", b"", b"\n"]:
+            for stdin in [b"n", b"", b"\n", b"\r\nn"]:
                 with self.subTest(spelling=spelling, stdin=stdin):
                     status, out = self.run_zorv(["/m", spelling], stdin=stdin)
                     # The end of input is nobody's answer: no abort notice,
-                    # and a failure.
-                    self.assertEqual(status, 1 if stdin == b"" else 0)
+                    # and a failure. A line end from a pipe answers nothing.
+                    answered = stdin.strip() != b""
+                    self.assertEqual(status, 0 if answered else 1)
                     self.assertIn("ドライブ ", out)
-                    self.assertEqual(out.endswith(ABORTED), stdin != b"", out)
+                    self.assertEqual(out.endswith(ABORTED), answered, out)
                     self.assertEqual(tree_state(self.c), self.before)
 
     def test_confirmed_root_is_emptied_but_stays(self):
