@@ -73,11 +73,11 @@ class KeysFromInputTest(DriveTest):
                 status, out, err = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
                 self.assertEqual(err.decode(), "zorv: c:\\D\\ro.txt: " + NO_ANSWER + "\n")
-                self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
+                self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED + "\n"), out.decode())
                 self.assertTrue(os.path.exists(kept))
                 status, out, err = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
-                self.assertTrue(out.decode().endswith("(Y/N)"), out.decode())
+                self.assertTrue(out.decode().endswith("(Y/N)\n"), out.decode())
                 self.assertIn("zorv: c:: " + NO_ANSWER, err.decode())
                 self.assertTrue(os.path.exists(kept))
 
@@ -100,9 +100,10 @@ class KeysFromInputTest(DriveTest):
                     status, out, _ = self.run_zorv(["c:", "d:"], stdin, LC_ALL="C.UTF-8",
                                                    ZORV_DRIVE_D=drive_d)
                 self.assertEqual(status, 1 if ended else 0)
-                asked = "".join("\n\aドライブ %s:%s%s" % (drive, question, key)
+                # A pipe gets no bell, and the output ends with a newline.
+                asked = "".join("\nドライブ %s:%s%s" % (drive, question, key)
                                 for drive, key in zip("cd", shown))
-                self.assertEqual(out.decode(), asked + ("" if ended else ABORTED))
+                self.assertEqual(out.decode(), asked + ("" if ended else ABORTED) + "\n")
                 self.assertTrue(all(os.path.exists(p) for p in kept))
 
     def asked_order(self, out):
@@ -243,7 +244,7 @@ class KeysFromInputTest(DriveTest):
         zorv.stdin.close()
         shown += zorv.stdout.read()
         self.assertEqual(zorv.wait(DEADLINE), 0)
-        self.assertTrue(shown.decode().endswith(PROMPT_END + "y"), shown.decode())
+        self.assertTrue(shown.decode().endswith(PROMPT_END + "y\n"), shown.decode())
         self.assertFalse(os.path.exists(os.path.dirname(target)))
 
 
@@ -270,7 +271,7 @@ class LocaleTest(DriveTest):
         return {"LOCPATH": self.locales, "LC_ALL": "ja_JP.SJIS"}
 
     def test_messages_in_utf8_unless_the_locale_is_shift_jis(self):
-        expected = "のすべてのファイルを削除していいですか(Y/N)"
+        expected = "のすべてのファイルを削除していいですか(Y/N)\n"
         for env in [{"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {},
                     {"LC_ALL": "xx_NOWHERE.UTF-8"}]:
             with self.subTest(env=env):
