@@ -67,14 +67,16 @@ class LineEndsTest(DriveTestCase):
         shown = bytearray()
 
         def pump(timeout):
-            if select.select([master], [], [], timeout)[0]:
-                try:
-                    chunk = os.read(master, 65536)
-                except OSError:  # every writer gone
-                    return False
-                shown.extend(chunk)
-                return bool(chunk)
-            return True
+            """Adds what the terminal shows within `timeout`; False when
+            nothing more came."""
+            if not select.select([master], [], [], timeout)[0]:
+                return False
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # every writer gone
+                return False
+            shown.extend(chunk)
+            return bool(chunk)
 
         def so_far():
             pump(0.01)
