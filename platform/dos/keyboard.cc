@@ -45,7 +45,8 @@ int ReadWhole(uint16_t function) {
     if (lastReadEnded) return kEndOfInputKey;
     if (inputDevice != 0) break;
     // A file: a line end is taken unechoed; any other byte is put back
-    // for `function`, which echoes it where DOS echoes a key.
+    // (LSEEK by -1 from here) for `function` to read again, which echoes
+    // it where DOS echoes a key.
     int next = CallForAl(0x0800);
     if (next != '\r' && next != '\n') {
       uint16_t ax = 0x4201;
