@@ -26,10 +26,9 @@ uint8_t oneConsole;
 // The last byte written to standard output.
 char lastOutput = '\n';
 
-// IOCTL 4400h's device word: bit 7 a character device, bits 0 and 1 the
-// console's input and output.
+// IOCTL 4400h's device word: bit 7 a character device, bit 1 the console's
+// output (bit 0, its input, is the keyboard's).
 const uint16_t kDevice = 0x80;
-const uint16_t kConsoleInput = 0x01;
 const uint16_t kConsoleOutput = 0x02;
 
 // Returns the device word of `handle`, 0 for a file or a failure.
@@ -60,14 +59,14 @@ OutputStream* StreamFor(int stream) { return stream == kStderr ? &standardError 
 
 }  // namespace
 
-int InitConsole() {
+uint16_t InitConsole() {
   uint16_t output = DeviceWord(1);
   standardOutput.handle = 1;
   standardOutput.flushEachMessage = static_cast<uint8_t>(output != 0);
   standardError.handle = 2;
   standardError.flushEachMessage = 1;
   oneConsole = (output & DeviceWord(2) & kConsoleOutput) != 0;
-  return (DeviceWord(0) & kConsoleInput) != 0;
+  return DeviceWord(0);
 }
 
 void StartReportLine() {

@@ -13,16 +13,17 @@ inline uint16_t DataSegment() {
 
 // Learns whether standard output is a device and whether the console is
 // standard output and standard error both; call once at start-up. Returns
-// nonzero when standard input is the console.
-int InitConsole();
+// standard input's IOCTL 4400h device word: 0 for a file, bit 0 set for
+// the console.
+uint16_t InitConsole();
 
 // Starts a line on standard error: a newline first when it shares the
 // console with standard output, whose last message ended without one.
 void StartReportLine();
 
-// Learns whether standard input is the console (InitConsole's answer);
-// call once at start-up.
-void InitKeyboard(int inputIsConsole);
+// Learns what standard input is from its device word (InitConsole's
+// answer); call once at start-up.
+void InitKeyboard(uint16_t inputDevice);
 
 // Writes out whatever standard output still holds.
 void FlushStandardOutput();

@@ -324,6 +324,27 @@ def read_only_declined_then_accepted(check):
     check.expect_entries({"T": "D", "T\\A.TXT": "RA", **SIBLING_LEFT})
 
 
+def answers_one_to_a_line(keys):
+    """A key file of lines: each line answers one question, the drive's
+    first; the line ends between them answer nothing and are not echoed."""
+    def check_case(check):
+        check.tree({"T\\": "", "T\\A.TXT": "R", "T\\B.TXT": "R", "T\\C.TXT": "R",
+                    "T\\D.TXT": "R"})
+        check.run("D:", keys=keys)
+        check.expect_status(0)  # what stays was kept by the answers
+        check.expect_output(drive_question("D:") +
+                            prompt("D:\\T\\A.TXT", "ReadOnly ") + NOT_DELETED +
+                            prompt("D:\\T\\B.TXT", "ReadOnly ") +
+                            prompt("D:\\T\\C.TXT", "ReadOnly ") + NOT_DELETED +
+                            prompt("D:\\T\\D.TXT", "ReadOnly "))
+        check.expect_entries({"T": "D", "T\\A.TXT": "RA", "T\\C.TXT": "RA"})
+    return check_case
+
+
+CASES["answers_in_lines_of_cr_lf"] = answers_one_to_a_line(b"y\r\nn\r\ny\r\nn\r\ny\r\n")
+CASES["answers_in_lines_of_lf"] = answers_one_to_a_line(b"\ny\nn\n\ny\nn\ny")
+
+
 @case
 def all_three_words(check):
     check.tree({"T\\": "", "T\\ALL.SYS": "RHS", **SIBLING})

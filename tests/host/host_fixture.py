@@ -18,7 +18,8 @@ ABORTED = "\n処理を中断しました"
 
 
 def drive_question(drive):
-    return "\n\aドライブ " + drive + " のすべてのファイルを削除していいですか(Y/N)"
+    """The drive question as a pipe or a file gets it: without the bell."""
+    return "\nドライブ " + drive + " のすべてのファイルを削除していいですか(Y/N)"
 
 
 def zorv_env(**settings):

@@ -6,8 +6,9 @@ import unittest
 
 from host_fixture import DriveTestCase, tree_state, write_file
 
-DRIVE_NAME_INVALID = "\n\aドライブ名の指定が不正です"
-FILE_NAME_INVALID = "\n\aファイル名の指定が不正です"
+# What a pipe gets: no bell, and the output ends with a newline.
+DRIVE_NAME_INVALID = "\nドライブ名の指定が不正です\n"
+FILE_NAME_INVALID = "\nファイル名の指定が不正です\n"
 
 
 class ArgumentListTest(DriveTestCase):

@@ -73,7 +73,7 @@ class HardLinkTest(DriveTestCase):
         os.chmod(mine, 0o644)
         out, _ = run.communicate(b"y", timeout=300)
         self.assertEqual(run.returncode, 1)
-        self.assertTrue((shown + out).decode().endswith("\n\ac:\\t\\link.txt" + DELETE_FAILED))
+        self.assertTrue((shown + out).decode().endswith("\nc:\\t\\link.txt" + DELETE_FAILED + "\n"))
         self.assertEqual(os.stat(mine).st_mode & 0o777, 0o644)
 
 
@@ -127,7 +127,7 @@ class OrdinaryUserTest(DriveTestCase):
                     self.assertEqual((done.returncode, out), (0, ""))
                 else:
                     self.assertEqual(done.returncode, 1)
-                    self.assertEqual(out, "\n\ac:\\t%o\\theirs.txt" % dir_mode + DELETE_FAILED)
+                    self.assertEqual(out, "\nc:\\t%o\\theirs.txt" % dir_mode + DELETE_FAILED + "\n")
                     self.assertNotIn(ATTRIBUTE_CHANGE_FAILED, out)
                     self.assertEqual(os.lstat(os.path.join(top, "theirs.txt")).st_mode & 0o777,
                                      0o444)

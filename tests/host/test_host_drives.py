@@ -19,14 +19,15 @@ class DriveRootTest(DriveTestCase):
     def test_refused_drive_question_deletes_nothing(self):
         spellings = ["c:", "c:\\", "c:/", "c:.", "c:\\.", "c:\\tmp\\..", "c:/tmp/../.", "c://"]
         for spelling in spellings:
-            for stdin in [b"n", b"", b"\n"]:
+            for stdin in [b"n", b"", b"\n", b"\r\nn"]:
                 with self.subTest(spelling=spelling, stdin=stdin):
                     status, out = self.run_zorv(["/m", spelling], stdin=stdin)
                     # The end of input is nobody's answer: no abort notice,
-                    # and a failure.
-                    self.assertEqual(status, 1 if stdin == b"" else 0)
+                    # and a failure. A line end from a pipe answers nothing.
+                    answered = stdin.strip() != b""
+                    self.assertEqual(status, 0 if answered else 1)
                     self.assertIn("ドライブ ", out)
-                    self.assertEqual(out.endswith(ABORTED), stdin != b"", out)
+                    self.assertEqual(out.endswith(ABORTED + "\n"), answered, out)
                     self.assertEqual(tree_state(self.c), self.before)
 
     def test_confirmed_root_is_emptied_but_stays(self):
@@ -35,7 +36,7 @@ class DriveRootTest(DriveTestCase):
                 write_file(self.at_c("tmp", "a"))
                 status, out = self.run_zorv(["/m", spelling], stdin=b"y")
                 self.assertEqual(status, 0)
-                self.assertEqual(out, drive_question(spelling) + "y")
+                self.assertEqual(out, drive_question(spelling) + "y\n")
                 self.assertTrue(os.path.isdir(self.c))
                 self.assertEqual(os.listdir(self.c), [])
 
@@ -134,7 +135,7 @@ class DriveMappingTest(DriveTestCase):
         write_file(os.path.join(inner, "f"))
         status, out = self.run_zorv(["/m", "c:\\inner"], stdin=b"n", drives={"D": inner})
         self.assertEqual(status, 0)
-        self.assertTrue(out.endswith(ABORTED), out)
+        self.assertTrue(out.endswith(ABORTED + "\n"), out)
         self.assertEqual(os.listdir(inner), ["f"])
         status, _ = self.run_zorv(["/m", "c:\\inner"], stdin=b"y", drives={"D": inner})
         self.assertEqual(os.listdir(inner), [])
@@ -146,7 +147,7 @@ class DriveMappingTest(DriveTestCase):
         stays = [b"t", b"t/inner", b"t/inner/f"]
         for args, stdin, question, kept in [
                 (["/m", "c:\\t"], b"", "", [b"work", b"work/f"]),
-                (["/m", "c:"], b"y", drive_question("c:") + "y", [])]:
+                (["/m", "c:"], b"y", drive_question("c:") + "y\n", [])]:
             with self.subTest(args=args):
                 write_file(os.path.join(inner, "f"), b"drive d")
                 write_file(self.at_c("t", "other"))

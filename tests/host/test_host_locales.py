@@ -11,7 +11,8 @@ import unittest
 from host_fixture import (ZORV, DriveTestCase, private_locale, remove_tree, tree_state, write_file,
                           zorv_env)
 
-INVALID_NAME = "\n\aファイル名の指定が不正です"
+# As a pipe gets it: no bell, and the output ends with a newline.
+INVALID_NAME = "\nファイル名の指定が不正です\n"
 LOCALES = ["ja_JP.SJIS", "zh_TW.BIG5", "zh_CN.GBK", "ko_KR.JOHAB", "C.UTF-8", "C"]
 # How each locale's console text reads back (C's is UTF-8).
 CODECS = {"ja_JP.SJIS": "cp932", "zh_TW.BIG5": "big5", "zh_CN.GBK": "gbk",

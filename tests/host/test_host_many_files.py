@@ -17,7 +17,7 @@ READ_ONLY_QUESTION = " は ReadOnly 属性ですが削除しますか(Y/N/M/C)"
 
 def failed_names(out):
     """The names of the files standard output says could not be deleted."""
-    lines = out.split("\n\a")
+    lines = out.split("\n")
     return [line[:-len(DELETE_FAILED)].rsplit("\\", 1)[1]
             for line in lines if line.endswith(DELETE_FAILED)]
 
@@ -99,12 +99,12 @@ class ManyFilesTest(StatusTestCase):
                 subprocess.run(["chattr", "-i", self.at_c("t", "many", "f5")],
                                capture_output=True)
                 self.assertEqual(status, 1)
-                failure = "\n\ac:/t\\many\\f5" + DELETE_FAILED
-                question = "\n\ac:/t\\many\\ro" + READ_ONLY_QUESTION + after
+                failure = "\nc:/t\\many\\f5" + DELETE_FAILED
+                question = "\nc:/t\\many\\ro" + READ_ONLY_QUESTION + after
                 if order.index(b"f5") < order.index(b"ro"):
-                    self.assertEqual(out, failure + question)
+                    self.assertEqual(out, failure + question + "\n")
                 else:
-                    self.assertEqual(out, question + failure)
+                    self.assertEqual(out, question + failure + "\n")
                 self.assertEqual(sorted(os.listdir(self.at_c("t", "many"))), left)
                 subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
 

@@ -137,7 +137,7 @@ class MountTest(DriveTestCase):
         status, out, _ = self.run_mounted(["/m", "c:\\t\\c"],
                                           [("bind", self.c, os.path.join(self.c, "t", "c"))],
                                           stdin="n")
-        self.assertEqual((status, out), (0, drive_question("c:\\t\\c") + "n" + ABORTED))
+        self.assertEqual((status, out), (0, drive_question("c:\\t\\c") + "n" + ABORTED + "\n"))
         after = tree_state(self.c)
         del after[b"t/c"]
         self.assertEqual(after, before)

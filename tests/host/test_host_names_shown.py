@@ -106,10 +106,12 @@ class ShownNamesTest(unittest.TestCase):
         self.assertEqual(bytes(b for b in done.stderr if b < 0x20 or b == 0x7f),
                          b"\n" * (len(cases) + 1))
         out = done.stdout
-        # Every line is one question: its "\n\a" is the only control text.
-        self.assertEqual(out.count(b"\n\a"), len(cases) + 1)
+        # Every line is one question: its "\n" is the only control text (a
+        # file gets no bell), and one more ends the output.
+        self.assertEqual(out.count(b"\n"), len(cases) + 2)
         self.assertEqual(bytes(b for b in out if b < 0x20 or b == 0x7f),
-                         b"\n\a" * (len(cases) + 1))
+                         b"\n" * (len(cases) + 2))
+        self.assertTrue(out.endswith(" 削除しませんでした\n".encode()), out)
         self.assertNotIn(b"\xc2\x9b", out)
         for index, (control, shown) in enumerate(cases):
             with self.subTest(control=control):

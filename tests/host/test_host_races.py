@@ -73,8 +73,12 @@ class SwappedForLinksTest(DriveTestCase):
             # Entries that appear during the walk may stay; zorv must end
             # normally, and only ever report failures.
             self.assertIn(status, (0, 1))
-            for message in out.split("\n\a")[1:]:
-                self.assertTrue(message.startswith("c:\\tree\\"), message)
+            # Each message is a line of its own, and the output ends like
+            # a line.
+            if out:
+                self.assertTrue(out.startswith("\n") and out.endswith("\n"), out)
+                for message in out[1:-1].split("\n"):
+                    self.assertTrue(message.startswith("c:\\tree\\"), message)
             self.assertOutsideIntact()
 
 

@@ -81,7 +81,8 @@ class NamesThatReadAsOtherPathsTest(ShiftJisTestCase):
         write_file(self.at_c(b"A\x81\\*.*"), b"in C:")
         write_file(self.at_c(b"A\x81\\A\x81\\*.*"), b"in C:")
         before = tree_state(self.c)
-        refused = "\n\aファイル名の指定が不正です".encode("cp932").decode("utf-8", "surrogateescape")
+        # As a pipe gets it: no bell, and a newline ends the output.
+        refused = "\nファイル名の指定が不正です\n".encode("cp932").decode("utf-8", "surrogateescape")
         for spelling in [b"c:\\A\x81", b"c:/a\x81", b"c:\\T;c:\\A\x81"]:
             with self.subTest(spelling=spelling):
                 status, out = self.run_sjis(["/m", spelling])

@@ -88,7 +88,7 @@ class PermissionsTest(StatusTestCase):
                     self.skipTest("no immutable files here")
                 status, out, err = self.run_as(["/m", "c:/t"], uid)
                 self.assertEqual((status, out, err),
-                                 (1, "\n\ac:/t\\f" + DELETE_FAILED,
+                                 (1, "\nc:/t\\f" + DELETE_FAILED + "\n",
                                   "zorv: c:/t\\f: ファイルを削除できません: " + reason + "\n"))
                 self.assertTrue(os.path.exists(self.at_c("t", "f")))
                 subprocess.run(["chattr", "-i", self.at_c("t", "f")], capture_output=True)
@@ -145,8 +145,8 @@ class ListedDirectoriesTest(StatusTestCase):
                 status, out, err = self.run_as(args, stdin=b"n", ZORV_DRIVE_D=mapped)
                 self.assertEqual(status, 0)
                 self.assertEqual(err, "zorv: ドライブ " + shown + " は " + named + " です\n")
-                self.assertEqual(out, "\n\aドライブ " + shown
-                                 + " のすべてのファイルを削除していいですか(Y/N)n\n処理を中断しました")
+                self.assertEqual(out, "\nドライブ " + shown
+                                 + " のすべてのファイルを削除していいですか(Y/N)n\n処理を中断しました\n")
                 self.assertTrue(os.path.exists(os.path.join(drive_d, "keep")))
                 self.assertTrue(os.path.exists(self.at_c("sub", "keep")))
 
@@ -282,10 +282,10 @@ class PermissionLostDuringTheWalkTest(StatusTestCase):
         out, err = run.communicate(b"n", timeout=DEADLINE)
         os.chmod(self.at_c("t"), 0o755)
         self.assertEqual(sorted(os.listdir(self.at_c("t"))), sorted(os.fsencode(n) for n in order))
-        expected = "\n\ac:/t\\%s は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした" % order[0]
+        expected = "\nc:/t\\%s は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした" % order[0]
         for name in order[1:]:
-            expected += "\n\ac:/t\\" + name + DELETE_FAILED
-        self.assertEqual((run.returncode, (shown + out).decode()), (1, expected))
+            expected += "\nc:/t\\" + name + DELETE_FAILED
+        self.assertEqual((run.returncode, (shown + out).decode()), (1, expected + "\n"))
         # Each failure says why on standard error, once.
         for name in order[1:]:
             self.assertEqual(err.decode().count("zorv: c:/t\\%s: " % name), 1, err.decode())
@@ -326,7 +326,7 @@ class PermissionLostDuringTheWalkTest(StatusTestCase):
         self.assertEqual(run.returncode, 1, (out.decode(), err.decode()))
         for name in after:
             self.assertTrue(os.path.exists(os.path.join(level_a, name)), name)
-            self.assertIn("\n\ac:/t\\a\\" + os.fsdecode(name) + DELETE_FAILED, out.decode())
+            self.assertIn("\nc:/t\\a\\" + os.fsdecode(name) + DELETE_FAILED, out.decode())
 
 
 if __name__ == "__main__":

@@ -169,7 +169,7 @@ class UndeletableFileTest(DriveTestCase):
         self.addCleanup(subprocess.run, ["chattr", "-i", locked], check=False)
         status, out = self.run_zorv(["/m", "c:\\tmp"])
         self.assertEqual(status, 1)
-        self.assertEqual(out, "\n\ac:\\tmp\\sub\\locked" + DELETE_FAILED)
+        self.assertEqual(out, "\nc:\\tmp\\sub\\locked" + DELETE_FAILED + "\n")
         self.assertEqual(sorted(tree_state(self.c)), [b"tmp", b"tmp/sub", b"tmp/sub/locked"])
         self.assertTrue(stat.S_ISREG(os.lstat(locked).st_mode))
 

@@ -498,7 +498,7 @@ class ProgressLineTest(unittest.TestCase):
                     self.assertNotIn(WORDS.encode(), run.output)
                 else:
                     self.assertEqual(run.output, b"")
-                    self.assertTrue(run.written().endswith(PROMPT_END.encode() + b"y"),
+                    self.assertTrue(run.written().endswith(PROMPT_END.encode() + b"y\n"),
                                     run.written())
                 self.assertEqual(os.listdir(self.drive_c), [])
 
@@ -661,10 +661,13 @@ class KeptScreenTest(unittest.TestCase):
                 else:
                     self.assertEqual(drawn, [])
                     self.assertEqual(screen.logged().count(WORDS.encode()), 0)
-                    self.assertEqual(final.split("\n"), ["", question + "y", screen.END])
+                    # zorv ends its line; the script's newline before its
+                    # end leaves a blank row.
+                    self.assertEqual(final.split("\n"), ["", question + "y", "", screen.END])
                 if name != "| cat":
+                    # No bell in a pipe or a file, and a newline at the end.
                     with open(screen.path("out"), "rb") as f:
-                        self.assertEqual(f.read().decode(), "\n\a" + question + "y")
+                        self.assertEqual(f.read().decode(), "\n" + question + "y\n")
 
     def test_every_failure_stays_on_the_screen_its_pipe_leads_to(self):
         # Files among many that stay, each said on standard output, which

@@ -245,7 +245,8 @@ class TerminalTest(unittest.TestCase):
                 self.assertTrue(key_mode(run.settings()), "no single-key mode at the question")
                 run.type(key)
                 self.assertEqual(run.finish(), status, run.screen())
-                line = "\a" + "c:\\D\\ro.txt は ReadOnly " + PROMPT_END + shown
+                # The bell rings the terminal; a newline ends the output.
+                line = "\a" + "c:\\D\\ro.txt は ReadOnly " + PROMPT_END + shown + "\n"
                 self.assertTrue(run.screen().endswith(line), run.screen())
                 self.assertEqual(os.path.exists(target), kept)
                 self.assertEqual(os.path.isdir(os.path.dirname(target)), kept)
@@ -270,7 +271,7 @@ class TerminalTest(unittest.TestCase):
                 run.type("y" + key)
                 self.assertEqual(run.finish(), 0, run.screen())
                 self.assertFalse(os.path.exists(target))
-                self.assertEqual(run.screen().endswith(PROMPT_END + "y" + ABORTED), quits,
+                self.assertEqual(run.screen().endswith(PROMPT_END + "y" + ABORTED + "\n"), quits,
                                  run.screen())
                 left = [n for n in rest if os.path.exists(os.path.join(self.drive_c, n))]
                 if quits:
@@ -290,7 +291,7 @@ class TerminalTest(unittest.TestCase):
             self.make_file(name, 0o444)
         run = self.start("/m", "c:\\E", typed_ahead="Q")
         self.assertEqual(run.finish(), 0, run.screen())
-        self.assertTrue(run.screen().endswith(ABORTED), run.screen())
+        self.assertTrue(run.screen().endswith(ABORTED + "\n"), run.screen())
         self.assertTrue(all(os.path.exists(os.path.join(self.drive_c, n)) for n in names))
         self.assert_restored(run)
 
@@ -303,7 +304,7 @@ class TerminalTest(unittest.TestCase):
         run.wait_for_settings(key_mode)
         run.type("n")
         self.assertEqual(run.finish(), 0, run.screen())
-        self.assertTrue(run.screen().endswith("(Y/N)n" + ABORTED), run.screen())
+        self.assertTrue(run.screen().endswith("(Y/N)n" + ABORTED + "\n"), run.screen())
         self.assertTrue(os.path.exists(keep))
         self.assert_restored(run)
 
@@ -332,6 +333,9 @@ class TerminalTest(unittest.TestCase):
                 else:
                     os.kill(run.pid, how)
                 self.assertEqual(run.finish(), -sig, run.screen())
+                # The question's line is ended, so the shell's prompt is not
+                # written after it.
+                self.assertTrue(run.screen().endswith(PROMPT_END + "\n"), run.screen())
                 self.assertTrue(os.path.exists(target))
                 lflag = run.settings()[3]
                 self.assertEqual(lflag & (termios.ECHO | termios.ICANON),
@@ -374,7 +378,7 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(run.finish(), 0, run.screen())
                 asked = [line for line in run.screen().split("\n\a") if PROMPT_END in line]
                 self.assertEqual([line[line.index(PROMPT_END):] for line in asked],
-                                 [PROMPT_END + NOT_DELETED, PROMPT_END + "n" + NOT_DELETED],
+                                 [PROMPT_END + NOT_DELETED, PROMPT_END + "n" + NOT_DELETED + "\n"],
                                  run.screen())
                 self.assertTrue(os.path.exists(first) and os.path.exists(second))
                 self.assert_restored(run)
@@ -393,7 +397,7 @@ class TerminalTest(unittest.TestCase):
         run.wait_for(PROMPT_END, 2)
         run.type("y")
         self.assertEqual(run.finish(), 0, run.screen())
-        self.assertTrue(run.screen().endswith(PROMPT_END + "y"), run.screen())
+        self.assertTrue(run.screen().endswith(PROMPT_END + "y\n"), run.screen())
         # The file asked about first stays, the other goes.
         order = re.findall(r"\\([ab]) は", run.screen())
         self.assertEqual(sorted(order), ["a", "b"], run.screen())
@@ -411,7 +415,7 @@ class TerminalTest(unittest.TestCase):
         self.assertTrue(os.path.exists(target))
         run.type("y")
         self.assertEqual(run.finish(), 0, run.screen())
-        self.assertTrue(run.screen().endswith(PROMPT_END + "y"), run.screen())
+        self.assertTrue(run.screen().endswith(PROMPT_END + "y\n"), run.screen())
         self.assertFalse(os.path.exists(os.path.dirname(target)))
 
     @staticmethod
@@ -434,7 +438,7 @@ class TerminalTest(unittest.TestCase):
         # Two drive questions, the first answered: the line naming D:'s
         # directory follows an echoed "y". On the terminal both streams
         # share, a newline comes first; standard error elsewhere gets the
-        # lines alone.
+        # lines alone. A newline ends the output.
         drive_d = tempfile.mkdtemp(prefix="zorv-term-d-")
         self.addCleanup(shutil.rmtree, drive_d)
         question = " のすべてのファイルを削除していいですか(Y/N)"
@@ -453,10 +457,11 @@ class TerminalTest(unittest.TestCase):
                 run.type("n")
                 self.assertEqual(run.finish(), 0, run.screen())
                 if stderr_pipe:
-                    self.assertEqual(run.screen(), "".join(asked))
+                    self.assertEqual(run.screen(), "".join(asked) + "\n")
                     self.assertEqual(run.errors.decode(), "".join(lines))
                 else:
-                    self.assertEqual(run.screen(), lines[0] + asked[0] + "\n" + lines[1] + asked[1])
+                    self.assertEqual(run.screen(),
+                                     lines[0] + asked[0] + "\n" + lines[1] + asked[1] + "\n")
                 self.assertTrue(os.path.exists(keep))
 
     def test_stop_and_continue(self):
@@ -470,7 +475,7 @@ class TerminalTest(unittest.TestCase):
         run.wait_for_settings(key_mode)
         run.type("n")
         self.assertEqual(run.finish(), 0, run.screen())
-        self.assertTrue(run.screen().endswith(PROMPT_END + "n" + NOT_DELETED), run.screen())
+        self.assertTrue(run.screen().endswith(PROMPT_END + "n" + NOT_DELETED + "\n"), run.screen())
         self.assertTrue(os.path.exists(target))
         self.assert_restored(run)
 

@@ -73,11 +73,11 @@ class KeysFromInputTest(DriveTest):
                 status, out, err = self.run_zorv(["c:\\D"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
                 self.assertEqual(err.decode(), "zorv: c:\\D\\ro.txt: " + NO_ANSWER + "\n")
-                self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED), out.decode())
+                self.assertTrue(out.decode().endswith(PROMPT_END + NOT_DELETED + "\n"), out.decode())
                 self.assertTrue(os.path.exists(kept))
                 status, out, err = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
-                self.assertTrue(out.decode().endswith("(Y/N)"), out.decode())
+                self.assertTrue(out.decode().endswith("(Y/N)\n"), out.decode())
                 self.assertIn("zorv: c:: " + NO_ANSWER, err.decode())
                 self.assertTrue(os.path.exists(kept))
 
@@ -100,9 +100,10 @@ class KeysFromInputTest(DriveTest):
                     status, out, _ = self.run_zorv(["c:", "d:"], stdin, LC_ALL="C.UTF-8",
                                                    ZORV_DRIVE_D=drive_d)
                 self.assertEqual(status, 1 if ended else 0)
-                asked = "".join("\n\aドライブ %s:%s%s" % (drive, question, key)
+                # A pipe gets no bell, and the output ends with a newline.
+                asked = "".join("\nドライブ %s:%s%s" % (drive, question, key)
                                 for drive, key in zip("cd", shown))
-                self.assertEqual(out.decode(), asked + ("" if ended else ABORTED))
+                self.assertEqual(out.decode(), asked + ("" if ended else ABORTED) + "\n")
                 self.assertTrue(all(os.path.exists(p) for p in kept))
 
     def asked_order(self, out):
@@ -125,6 +126,77 @@ class KeysFromInputTest(DriveTest):
                 self.assertTrue(os.path.exists(os.path.join(self.drive_c, "D", order[0].decode())))
                 self.assertFalse(os.path.exists(os.path.join(self.drive_c, "D", order[1].decode())))
                 shutil.rmtree(os.path.join(self.drive_c, "D"), ignore_errors=True)
+
+    def test_answers_one_to_a_line(self):
+        # A script answers one question a line: the line ends (LF, CR) between
+        # answers answer nothing. (input, the answers the questions get in
+        # order: True deletes, False keeps, None is the end of input)
+        cases = [
+            ("yes", [True] * 4),
+            (b"y\nn\n", [True, False, None, None]),
+            (b"n\ny\nn\ny\n", [False, True, False, True]),
+            (b"y\r\nn\r\ny\r\nn\r\n", [True, False, True, False]),
+            (b"\n\r\n\nn\n\ny\n\n", [False, True, None, None]),
+            (b"nyny", [False, True, False, True]),
+        ]
+        for keys, answers in cases:
+            with self.subTest(keys=keys):
+                for i in range(len(answers)):
+                    self.make_file("D/f%d" % i, 0o444)
+                if keys == "yes":
+                    yes = subprocess.Popen(["yes"], stdout=subprocess.PIPE)
+                    self.addCleanup(yes.wait)
+                    self.addCleanup(yes.kill)
+                    status, out, err = self.run_zorv(["c:\\D"], yes.stdout, LC_ALL="C.UTF-8")
+                    yes.stdout.close()
+                else:
+                    status, out, err = self.run_zorv(["c:\\D"], None, LC_ALL="C.UTF-8",
+                                                     stdin_bytes=keys)
+                ended = None in answers
+                self.assertEqual(status, 1 if ended else 0, out.decode())
+                self.assertEqual(err.decode().count(NO_ANSWER), answers.count(None), err)
+                order = self.asked_order(out)
+                self.assertEqual(len(order), len(answers), out.decode())
+                for name, gone in zip(order, answers):
+                    path = os.path.join(self.drive_c, "D", name.decode())
+                    self.assertEqual(os.path.exists(path), not gone, (name, out.decode()))
+                # Each question shows its answer, and no line end: y or n
+                # echoed, nothing at the end of input.
+                shown = re.findall(rb"\(Y/N/M/C\)(.)", out)
+                self.assertEqual(shown, [{True: b"y", False: b"n", None: b" "}[answer]
+                                         for answer in answers], out.decode())
+                self.assertNotIn(b"\r", out)
+                self.remove_drive()
+                os.mkdir(self.drive_c)
+
+    def test_yes_answers_the_drive_question_too(self):
+        # `yes |` answers Y to the drive question and to every file's, so
+        # the whole drive goes; its first line end is no N for the question
+        # after it. A line that is only a line end answers nothing either.
+        for feed in ["yes", b"\ny\n\ny\n"]:
+            with self.subTest(feed=feed):
+                drive_d = tempfile.mkdtemp(prefix="zorv-keys-d-")
+                self.addCleanup(shutil.rmtree, drive_d, True)
+                for name in ["a/ro.txt", "plain.txt"]:
+                    os.makedirs(os.path.join(drive_d, os.path.dirname(name)), exist_ok=True)
+                    with open(os.path.join(drive_d, name), "w") as f:
+                        f.write("x")
+                os.chmod(os.path.join(drive_d, "a/ro.txt"), 0o444)
+                if feed == "yes":
+                    yes = subprocess.Popen(["yes"], stdout=subprocess.PIPE)
+                    self.addCleanup(yes.wait)
+                    self.addCleanup(yes.kill)
+                    status, out, err = self.run_zorv(["d:"], yes.stdout, LC_ALL="C.UTF-8",
+                                                     ZORV_DRIVE_D=drive_d)
+                    yes.stdout.close()
+                else:
+                    status, out, err = self.run_zorv(["d:"], None, LC_ALL="C.UTF-8",
+                                                     ZORV_DRIVE_D=drive_d, stdin_bytes=feed)
+                self.assertEqual(status, 0, (out.decode(), err.decode()))
+                self.assertEqual(os.listdir(drive_d), [])
+                self.assertNotIn(ABORTED.encode(), out)
+                self.assertEqual(out.count(b"(Y/N)y"), 1, out.decode())
+                self.assertEqual(out.count(b"(Y/N/M/C)y"), 1, out.decode())
 
     def test_a_key_is_a_character_of_the_locale(self):
         # (locale, input, which of the questions in order delete): Q is no
@@ -172,7 +244,7 @@ class KeysFromInputTest(DriveTest):
         zorv.stdin.close()
         shown += zorv.stdout.read()
         self.assertEqual(zorv.wait(DEADLINE), 0)
-        self.assertTrue(shown.decode().endswith(PROMPT_END + "y"), shown.decode())
+        self.assertTrue(shown.decode().endswith(PROMPT_END + "y\n"), shown.decode())
         self.assertFalse(os.path.exists(os.path.dirname(target)))
 
 
@@ -199,7 +271,7 @@ class LocaleTest(DriveTest):
         return {"LOCPATH": self.locales, "LC_ALL": "ja_JP.SJIS"}
 
     def test_messages_in_utf8_unless_the_locale_is_shift_jis(self):
-        expected = "のすべてのファイルを削除していいですか(Y/N)"
+        expected = "のすべてのファイルを削除していいですか(Y/N)\n"
         for env in [{"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {},
                     {"LC_ALL": "xx_NOWHERE.UTF-8"}]:
             with self.subTest(env=env):

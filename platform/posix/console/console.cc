@@ -38,9 +38,10 @@ typedef void (*ConvertedBytes)(void* context, const char* bytes, size_t length);
 
 // Converts a whole message at once, so a double-byte character is never cut
 // in two. A character the locale cannot show becomes "?".
-static void Convert(iconv_t cd, const char* text, ConvertedBytes put, void* context) {
+static void Convert(iconv_t cd, const char* text, size_t length, ConvertedBytes put,
+                    void* context) {
   char* in = const_cast<char*>(text);
-  size_t inLeft = strlen(text);
+  size_t inLeft = length;
   char buffer[512];
   while (inLeft > 0) {
     char* out = buffer;
@@ -84,13 +85,28 @@ static void AppendToBuffer(void* buffer, const char* bytes, size_t length) {
   to->length += kept;
 }
 
-void WriteText(int stream, const char* text) {
+// Queues `length` bytes of message text for `stream`, converted.
+static void AppendText(int stream, const char* text, size_t length) {
   iconv_t cd = Converter();
   if (cd == kNoConverter) {
-    ConsoleAppend(stream, text, strlen(text));
+    ConsoleAppend(stream, text, length);
   } else {
-    Convert(cd, text, AppendToStream, &stream);
+    Convert(cd, text, length, AppendToStream, &stream);
   }
+}
+
+void WriteText(int stream, const char* text) {
+  // The bell rings a terminal; in a file or a pipe it is a stray control
+  // byte. 07h is never the second byte of a CP932 character.
+  int rings = ConsoleRingsBell(stream);
+  for (;;) {
+    const char* bell = strchr(text, '\a');
+    if (bell == nullptr) break;
+    AppendText(stream, text, static_cast<size_t>(bell - text));
+    if (rings) ConsoleAppend(stream, bell, 1);
+    text = bell + 1;
+  }
+  AppendText(stream, text, strlen(text));
   ConsoleEndMessage(stream);
 }
 
@@ -100,7 +116,7 @@ size_t TextInConsoleCharset(const char* text, char* out, size_t room) {
   if (cd == kNoConverter) {
     AppendToBuffer(&buffer, text, strlen(text));
   } else {
-    Convert(cd, text, AppendToBuffer, &buffer);
+    Convert(cd, text, strlen(text), AppendToBuffer, &buffer);
   }
   return buffer.length;
 }

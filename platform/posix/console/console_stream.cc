@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -17,25 +18,38 @@ namespace {
 struct OutputStream {
   int fd;
   int flushEachMessage;
-  int failed;  // a write failed: what follows is dropped
+  int isTerminal;
+  // A write failed: what follows is dropped. Read by signal handlers.
+  volatile sig_atomic_t failed;
   size_t length;
   char buffer[4096];
 };
 
 }  // namespace
 
-static OutputStream streams[2] = {{kStdout, 1, 0, 0, {}}, {kStderr, 1, 0, 0, {}}};
+static OutputStream streams[2] = {{kStdout, 1, 0, 0, 0, {}}, {kStderr, 1, 0, 0, 0, {}}};
 static int initialised = 0;
 // Both streams go to one terminal, where a line on standard error must not
 // run on from a message on standard output.
 static int oneTerminal = 0;
 // The last byte that terminal shows from either stream (standard output's
-// alone otherwise); nothing shown yet is a line's start.
-static char lastShown = '\n';
+// alone otherwise); nothing shown yet is a line's start. 0 while a write
+// is under way, which a signal may cut anywhere, and after a failed one.
+// Read by signal handlers.
+static volatile sig_atomic_t lastShown = '\n';
+
+// Returns nonzero when standard output still works and what it shows last
+// ends mid-line.
+static int OutputMidLine() { return !streams[0].failed && lastShown != '\n'; }
 
 static void FlushAtExit() {
   ProgressErase();
   ConsoleFlush();
+  // The shell's prompt, or the next line of a log, starts a line of its own.
+  if (OutputMidLine()) {
+    ConsoleAppend(kStdout, "\n", 1);
+    ConsoleFlush();
+  }
   // A message lost on standard output fails the run. Returning from main
   // leaves no other way to say so than ending here; the status it ended
   // with was 0 or 1.
@@ -57,9 +71,13 @@ static int OneTerminal() {
 static void InitStreams() {
   if (initialised) return;
   initialised = 1;
-  streams[0].flushEachMessage = isatty(kStdout);
+  streams[0].isTerminal = isatty(kStdout);
+  streams[1].isTerminal = isatty(kStderr);
+  streams[0].flushEachMessage = streams[0].isTerminal;
   oneTerminal = OneTerminal();
   atexit(FlushAtExit);
+  // An ending signal must find the line ended, wherever the keys come from.
+  TerminalWatchSignals();
 }
 
 static OutputStream* StreamFor(int stream) {
@@ -97,14 +115,17 @@ static void FlushStream(OutputStream* out) {
   // stream: a question in a file leaves it shown, and the answer's echo
   // and every later message find it gone.
   ProgressErase();
+  // A signal may cut the write anywhere: the line is unfinished until it is
+  // done. After a failure how much of it shows is not known: start a line
+  // anew.
+  int shown = isStdout || oneTerminal;
+  if (shown) lastShown = 0;
   int error = ConsoleWriteAll(out->fd, out->buffer, length);
   if (error == 0) {
-    if (isStdout || oneTerminal) lastShown = out->buffer[length - 1];
+    if (shown) lastShown = out->buffer[length - 1];
     return;
   }
   out->failed = 1;
-  // How much of it the terminal shows is not known: start a line anew.
-  if (isStdout || oneTerminal) lastShown = '\0';
   // Standard error has no other place to say that it failed.
   if (isStdout) ReportOutputFailed(error);
 }
@@ -156,4 +177,14 @@ int ConsoleOutputFailed() { return streams[0].failed; }
 int ConsoleMidLine() {
   InitStreams();
   return oneTerminal && lastShown != '\n';
+}
+
+int ConsoleRingsBell(int stream) {
+  InitStreams();
+  OutputStream* out = StreamFor(stream);
+  return out != nullptr && out->isTerminal;
+}
+
+void ConsoleEndLineInHandler() {
+  if (OutputMidLine()) ConsoleWriteAll(kStdout, "\n", 1);
 }

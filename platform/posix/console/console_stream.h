@@ -1,7 +1,9 @@
 // Byte output to standard output and standard error with zorv's buffering:
 // standard output goes out after every message while it is a terminal, so a
 // question is on screen before zorv waits, and is buffered otherwise;
-// standard error always goes out at once.
+// standard error always goes out at once. Output ends like a line: at exit,
+// and on a signal that ends zorv, standard output gets a newline when the
+// last byte it showed was none.
 #ifndef ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_STREAM_H_
 #define ZORV_PLATFORM_POSIX_CONSOLE_CONSOLE_STREAM_H_
 
@@ -23,6 +25,15 @@ void ConsoleFlush();
 // never runs on from a message.
 void ConsoleBeginLine();
 void ConsoleEndLine();
+
+// Returns nonzero when `stream` is a terminal, the only place a bell rings.
+int ConsoleRingsBell(int stream);
+
+// Writes a newline to standard output when the last byte it shows is none
+// (or a write was cut short there), from a handler of a signal that ends
+// zorv: what was written stays written, what waits in the buffer is lost.
+// Async-signal-safe.
+void ConsoleEndLineInHandler();
 
 // Returns nonzero once a write to standard output has failed. The failure
 // was then said on standard error, and nothing more goes to standard output.

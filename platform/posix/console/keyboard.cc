@@ -3,7 +3,7 @@
 // or one character of the locale, however many bytes; from a pipe or file,
 // one character of the locale. Only a terminal is polled by the walk for
 // its quit key: redirected input holds the answers to the questions, one
-// key each, in order.
+// key each, in order, line ends between them skipped.
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
@@ -175,6 +175,23 @@ static int AskedJustNow() {
   return 0;
 }
 
+// Returns the first byte of the next key without taking it, waiting for
+// it; -1 at the end of input. Answers from a script stand one to a line
+// (`yes`, a file of lines, CR LF from DOS): the line ends between them are
+// taken here and answer nothing. A terminal's Enter is a key.
+static int FirstByteOfKey() {
+  for (;;) {
+    // The question must be on screen (or in the pipe) before zorv waits.
+    if (pendingStart == pendingEnd) {
+      ConsoleFlush();
+      ProgressBeforeWait();
+    }
+    int first = PeekByte(kWaitForever);
+    if (first < 0 || InputIsTerminal() || (first != '\n' && first != '\r')) return first;
+    ++pendingStart;
+  }
+}
+
 int KeyWaiting() {
   // The walk polls before its first entry, so single-key mode is on before
   // anything is deleted.
@@ -192,12 +209,7 @@ int ReadKey() {
   // Another process may change the tree while zorv waits.
   RecheckKeptWay();
   lastReadEnded = 0;
-  // The question must be on screen (or in the pipe) before zorv waits.
-  if (pendingStart == pendingEnd) {
-    ConsoleFlush();
-    ProgressBeforeWait();
-  }
-  int first = PeekByte(kWaitForever);
+  int first = FirstByteOfKey();
   if (first < 0) {
     lastReadEnded = 1;
     return kEndOfInputKey;

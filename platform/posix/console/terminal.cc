@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/console/console_stream.h"
 #include "platform/posix/console/progress_line.h"
 
 // Signals whose default action ends the program (SIGKILL cannot be caught):
@@ -109,6 +110,14 @@ static void ResetToDefault(int signal) {
 static void DieOfSignal(int signal) {
   TerminalRestore();
   ProgressEraseInHandler();
+  // A reader gone from standard output must not turn the ending into
+  // SIGPIPE's, which would strike first.
+  struct sigaction ignore;
+  ignore.sa_handler = SIG_IGN;
+  ignore.sa_flags = 0;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  ConsoleEndLineInHandler();
   ResetToDefault(signal);
   // Blocked while this handler runs: the default action strikes as soon as
   // the handler returns (a fault's instruction is not run again before).

@@ -11,8 +11,9 @@
 void TerminalInit();
 
 // Installs the handlers of every ending signal and of a stop, which also
-// erase the status line, when TerminalInit has not: the line is drawn
-// whatever standard input is. Does nothing the second time.
+// erase the status line and end standard output's line, when TerminalInit
+// has not: both are needed whatever standard input is. Does nothing the
+// second time.
 void TerminalWatchSignals();
 
 // Puts the saved settings back if single-key mode is on. Safe to call more
