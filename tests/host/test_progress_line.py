@@ -636,7 +636,7 @@ class KeptScreenTest(unittest.TestCase):
                 os.chmod(os.path.join(drive_c, "a", "ro"), 0o444)
                 self.fill(os.path.join(drive_c, "b"), ("f%05d" % n for n in range(MANY)))
                 screen = self.kept_screen(script % zorv_command(["c:/a", "c:/b"]), drive_c)
-                question = "c:/a\\ro" + READ_ONLY_QUESTION
+                question = "c:/a/ro" + READ_ONLY_QUESTION
                 if name == "> file":
                     def asked():
                         if not os.path.exists(screen.path("out")):
@@ -704,7 +704,7 @@ class KeptScreenTest(unittest.TestCase):
                 self.assertEqual(self.status(screen), 1, final)
                 self.assertEqual(DRAWN.findall(screen.logged().decode(errors="replace")), [])
                 self.assertEqual(screen.logged().count(WORDS.encode()), 0)
-                shown = "c:/b\\" + (held_in + "\\" if held_in else "")
+                shown = "c:/b/" + (held_in + "/" if held_in else "")
                 # Standard error's lines are written whole, each in one go.
                 reports = re.compile(r"zorv: %s(f\d+): ファイルを削除できません: %s\n"
                                      % (re.escape(shown), reason))
