@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from host_fixture import DriveTestCase, shift_jis_locale, write_file, zorv_env
+from host_fixture import DriveTestCase, private_locale, shift_jis_locale, write_file, zorv_env
 from test_host_status import spare_id
 from test_terminal import DEADLINE, NOT_DELETED, PROMPT_END, ZORV, TerminalRun
 
@@ -257,42 +257,59 @@ class PasteablePathsTest(PasteableTestCase):
                 shutil.rmtree(self.at_d(b"top"))
 
 
-class PasteableShiftJisTest(PasteableTestCase):
+class PasteableDoubleByteTest(PasteableTestCase):
+    # (locale, a character whose second byte is 5Ch, another one)
+    CASES = [
+        ("ja_JP.SJIS", "表".encode("cp932"), "ソ".encode("cp932")),
+        ("zh_TW.BIG5", b"\xb3\x5c", b"\xa5\x5c"),
+        ("zh_CN.GBK", b"\x81\x5c", b"\x95\x5c"),
+        ("ko_KR.JOHAB", b"\x89\x5c", b"\x8a\x5c"),
+    ]
+    # A question's path, before its text ("は" in the locale, or "?"), and a
+    # cause's, on standard error.
+    ASKED = re.compile(rb"(?:^|\n)\a?([^\n]*?) [^ \n]+ ReadOnly ")
+    CAUSE = re.compile(rb"^zorv: (.*?): ", re.M)
+
     def test_a_second_byte_5c_is_never_shown_as_a_separator(self):
-        locale, why = shift_jis_locale()
-        if locale is None:
-            self.skipTest(why)
-        env = zorv_env(ZORV_DRIVE_D=os.fsdecode(self.d), **locale)
-        sjis = lambda text: text.encode("cp932")
-        # 表 and ソ end in 5Ch; the listed directory ends in one, so the
-        # walk's backslash comes right after it.
-        for typed, separator in ((b"d:/s/" + sjis("表"), b"/"),
-                                 (b"d:\\s\\" + sjis("表"), b"\\")):
-            with self.subTest(separator=separator):
-                ro = self.at_d(b"s", sjis("表"), sjis("ソ表x"), b"ro")
-                write_file(ro, mode=0o444)
-                other = self.at_d(b"s", sjis("表"), sjis("能"))
-                write_file(other, mode=0o444)
-                done = subprocess.run([ZORV, typed], input=b"", capture_output=True,
-                                      cwd=self.c, env=env, timeout=DEADLINE)
-                self.assertEqual(done.returncode, 1, done.stderr)
-                directory = separator.join([b"d:", b"s", sjis("表"), sjis("ソ表x")])
-                # The end of input answers each question.
-                asked = [directory + separator + b"ro",
-                         separator.join([b"d:", b"s", sjis("表"), sjis("能")])]
-                self.assertEqual(shown_paths(done.stdout, done.stderr, "cp932"),
-                                 {"asked": sorted(asked), "failed": [], "causes": sorted(asked)},
-                                 (done.stdout, done.stderr))
-                if separator == b"/":
-                    self.assertNamesEntry(asked[0], separator, ro, env)
-                    self.assertNamesEntry(asked[1], separator, other, env)
-                # Pasted back to zorv in the same locale, the directory
-                # shown is the one removed.
-                self.assertEqual(self.paste_to_zorv(directory, env), 0)
-                self.assertFalse(os.path.lexists(os.path.dirname(ro)))
-                self.assertTrue(os.path.exists(other))
-                os.chmod(other, 0o644)
-                shutil.rmtree(self.at_d(b"s"))
+        for name, five_c, other_five_c in self.CASES:
+            if name == "ja_JP.SJIS":
+                locale, why = shift_jis_locale()
+                if locale is None:
+                    with self.subTest(locale=name):
+                        self.skipTest(why)
+                    continue
+            else:
+                locale = private_locale(name)
+            env = zorv_env(ZORV_DRIVE_D=os.fsdecode(self.d), **locale)
+            # The listed directory ends in a second byte 5Ch, so the walk's
+            # backslash comes right after one.
+            for separator in (b"/", b"\\"):
+                with self.subTest(locale=name, separator=separator):
+                    ro = self.at_d(b"s", five_c, other_five_c + five_c + b"x", b"ro")
+                    write_file(ro, mode=0o444)
+                    other = self.at_d(b"s", five_c, other_five_c)
+                    write_file(other, mode=0o444)
+                    typed = separator.join([b"d:", b"s", five_c])
+                    done = subprocess.run([ZORV, typed], input=b"", capture_output=True,
+                                          cwd=self.c, env=env, timeout=DEADLINE)
+                    self.assertEqual(done.returncode, 1, done.stderr)
+                    directory = separator.join([typed, other_five_c + five_c + b"x"])
+                    # The end of input answers each question.
+                    asked = sorted([directory + separator + b"ro", typed + separator + other_five_c])
+                    self.assertEqual((sorted(self.ASKED.findall(done.stdout)),
+                                      sorted(self.CAUSE.findall(done.stderr))),
+                                     (asked, asked), (done.stdout, done.stderr))
+                    if separator == b"/":
+                        for path in asked:
+                            entry = ro if path.endswith(b"ro") else other
+                            self.assertNamesEntry(path, separator, entry, env)
+                    # Pasted back to zorv in the same locale, the directory
+                    # shown is the one removed.
+                    self.assertEqual(self.paste_to_zorv(directory, env), 0)
+                    self.assertFalse(os.path.lexists(os.path.dirname(ro)))
+                    self.assertTrue(os.path.exists(other))
+                    os.chmod(other, 0o644)
+                    shutil.rmtree(self.at_d(b"s"))
 
 
 if __name__ == "__main__":
