@@ -589,6 +589,32 @@ class ProgressLineTest(unittest.TestCase):
                 os.chmod(target, 0o644)
                 shutil.rmtree(os.path.join(os.fsencode(self.drive_c), names.split("/")[0].encode("cp932")))
 
+    def test_the_path_shows_the_separator_typed(self):
+        # (the directory typed, width, the line while zorv waits): the
+        # first separator typed is the one shown, a run of them as one (a
+        # slash typed last stays); a second byte 5Ch (表, ソ) stays in its
+        # character.
+        locale, why = shift_jis_locale()
+        if locale is None:
+            self.skipTest(why)
+        names = "表示テスト/ソース"
+        cases = [
+            ("c:/表示テスト/ソース", 80, "zorv: 31 件削除 c:/表示テスト/ソース"),
+            ("c:/表示テスト\\ソース/", 80, "zorv: 31 件削除 c:/表示テスト/ソース/"),
+            ("c://表示テスト//ソース", 30, "zorv: 31 件削除 ...ト/ソース"),
+            ("c:\\表示テスト/ソース", 80, "zorv: 31 件削除 c:\\表示テスト\\ソース"),
+        ]
+        for typed, columns, shown in cases:
+            with self.subTest(typed=typed, columns=columns):
+                target = self.make_tree(names.encode("cp932"))
+                run = self.redirected([b"c:/A", typed.encode("cp932")], {**SHOWN, **locale},
+                                      columns=columns)
+                run.wait_for_question("cp932")
+                self.assertIn(b"\r" + shown.encode("cp932") + b"\x1b[K", run.output)
+                self.assertEqual(run.finish(b"n"), 0)
+                os.chmod(target, 0o644)
+                shutil.rmtree(os.path.join(os.fsencode(self.drive_c), names.split("/")[0].encode("cp932")))
+
 
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
 class KeptScreenTest(unittest.TestCase):
