@@ -229,8 +229,9 @@ void AppendToStream(void* stream, const char* bytes, size_t length, int) {
 
 void ShowPath(const char* path, ShownCharacter put, void* context) {
   // A drive's path (X: first) is one the walk built, or one typed; any
-  // other (a host directory, a word) keeps its separators as they are.
-  int onDrive = path[0] != '\0' && path[1] == ':';
+  // other (a host directory, a word such as /:x) keeps its separators as
+  // they are.
+  int onDrive = path[0] != '\0' && !IsSeparatorByte(path[0]) && path[1] == ':';
   Sink sink = {put, context, onDrive ? ShownSeparator(path) : '\0', 0};
   Decode(sink, path);
 }
