@@ -1289,7 +1289,8 @@ TEST_F(HostLayerTest, AnUnlinkFailingInABatchIsSaidOnce) {
       ExpectSound(o, clean);
       EXPECT_EQ(o.status, 1);
       EXPECT_EQ(Lines(o.err), 1u) << o.err;
-      EXPECT_NE(o.err.find(std::string("\\") + name + ": "), std::string::npos) << o.err;
+      // Shown with the separator c:/t was typed with, the walk's joins too.
+      EXPECT_EQ(o.err.find(std::string("zorv: c:/t/many/") + name + ": "), 0u) << o.err;
       EXPECT_NE(o.err.find(strerror(error)), std::string::npos) << o.err;
       EXPECT_EQ(NamesIn(base + "/run/c/t"), std::vector<std::string>{"many"});
       EXPECT_EQ(NamesIn(base + "/run/c/t/many"), std::vector<std::string>{name});
@@ -1325,7 +1326,7 @@ TEST_F(HostLayerTest, AnUnlinkFailingWhereUnlinksSleepIsSaidOnce) {
     ExpectSound(o, clean);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(Lines(o.err), 1u) << o.err;
-    EXPECT_NE(o.err.find(std::string("\\") + c.name + ": "), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(std::string("zorv: c:/t/") + c.holder + "/" + c.name + ": "), 0u) << o.err;
     EXPECT_NE(o.err.find(strerror(EIO)), std::string::npos) << o.err;
     EXPECT_EQ(NamesIn(base + "/run/c/t"), std::vector<std::string>{c.holder});
     EXPECT_EQ(NamesIn(base + "/run/c/t/" + c.holder), std::vector<std::string>{c.name});

@@ -16,15 +16,17 @@ READ_ONLY_QUESTION = " は ReadOnly 属性ですが削除しますか(Y/N/M/C)"
 
 
 def failed_names(out):
-    """The names of the files standard output says could not be deleted."""
+    """The names of the files standard output says could not be deleted,
+    below a directory typed with "/"."""
     lines = out.split("\n")
-    return [line[:-len(DELETE_FAILED)].rsplit("\\", 1)[1]
+    return [line[:-len(DELETE_FAILED)].rsplit("/", 1)[1]
             for line in lines if line.endswith(DELETE_FAILED)]
 
 
 def reported_names(err):
-    """The names of the files standard error says could not be deleted."""
-    return [line.split(CANNOT_DELETE)[0].rsplit("\\", 1)[1]
+    """The names of the files standard error says could not be deleted,
+    below a directory typed with "/"."""
+    return [line.split(CANNOT_DELETE)[0].rsplit("/", 1)[1]
             for line in err.splitlines() if CANNOT_DELETE in line]
 
 
@@ -99,8 +101,8 @@ class ManyFilesTest(StatusTestCase):
                 subprocess.run(["chattr", "-i", self.at_c("t", "many", "f5")],
                                capture_output=True)
                 self.assertEqual(status, 1)
-                failure = "\nc:/t\\many\\f5" + DELETE_FAILED
-                question = "\nc:/t\\many\\ro" + READ_ONLY_QUESTION + after
+                failure = "\nc:/t/many/f5" + DELETE_FAILED
+                question = "\nc:/t/many/ro" + READ_ONLY_QUESTION + after
                 if order.index(b"f5") < order.index(b"ro"):
                     self.assertEqual(out, failure + question + "\n")
                 else:

@@ -66,7 +66,7 @@ class PermissionsTest(StatusTestCase):
                 os.chmod(self.at_c("t", "locked"), mode)
                 status, out, err = self.run_as(["/m"] + options + ["c:/t"], uid)
                 # Its parent, which then cannot go, is not reported again.
-                self.assertEqual((status, out, err), (1, "", "zorv: c:/t\\locked" + CANNOT_READ))
+                self.assertEqual((status, out, err), (1, "", "zorv: c:/t/locked" + CANNOT_READ))
                 self.assertEqual(sorted(os.listdir(self.at_c("t"))), [b"locked"])
                 os.chmod(self.at_c("t", "locked"), 0o755)
                 subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
@@ -88,8 +88,8 @@ class PermissionsTest(StatusTestCase):
                     self.skipTest("no immutable files here")
                 status, out, err = self.run_as(["/m", "c:/t"], uid)
                 self.assertEqual((status, out, err),
-                                 (1, "\nc:/t\\f" + DELETE_FAILED + "\n",
-                                  "zorv: c:/t\\f: ファイルを削除できません: " + reason + "\n"))
+                                 (1, "\nc:/t/f" + DELETE_FAILED + "\n",
+                                  "zorv: c:/t/f: ファイルを削除できません: " + reason + "\n"))
                 self.assertTrue(os.path.exists(self.at_c("t", "f")))
                 subprocess.run(["chattr", "-i", self.at_c("t", "f")], capture_output=True)
                 os.chmod(self.at_c("t"), 0o755)
@@ -282,13 +282,13 @@ class PermissionLostDuringTheWalkTest(StatusTestCase):
         out, err = run.communicate(b"n", timeout=DEADLINE)
         os.chmod(self.at_c("t"), 0o755)
         self.assertEqual(sorted(os.listdir(self.at_c("t"))), sorted(os.fsencode(n) for n in order))
-        expected = "\nc:/t\\%s は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした" % order[0]
+        expected = "\nc:/t/%s は ReadOnly 属性ですが削除しますか(Y/N/M/C)n 削除しませんでした" % order[0]
         for name in order[1:]:
-            expected += "\nc:/t\\" + name + DELETE_FAILED
+            expected += "\nc:/t/" + name + DELETE_FAILED
         self.assertEqual((run.returncode, (shown + out).decode()), (1, expected + "\n"))
         # Each failure says why on standard error, once.
         for name in order[1:]:
-            self.assertEqual(err.decode().count("zorv: c:/t\\%s: " % name), 1, err.decode())
+            self.assertEqual(err.decode().count("zorv: c:/t/%s: " % name), 1, err.decode())
         self.assertEqual(err.decode().count("Permission denied"), len(order) - 1, err.decode())
 
 
@@ -326,7 +326,7 @@ class PermissionLostDuringTheWalkTest(StatusTestCase):
         self.assertEqual(run.returncode, 1, (out.decode(), err.decode()))
         for name in after:
             self.assertTrue(os.path.exists(os.path.join(level_a, name)), name)
-            self.assertIn("\nc:/t\\a\\" + os.fsdecode(name) + DELETE_FAILED, out.decode())
+            self.assertIn("\nc:/t/a/" + os.fsdecode(name) + DELETE_FAILED, out.decode())
 
 
 if __name__ == "__main__":

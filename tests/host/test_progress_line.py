@@ -589,6 +589,32 @@ class ProgressLineTest(unittest.TestCase):
                 os.chmod(target, 0o644)
                 shutil.rmtree(os.path.join(os.fsencode(self.drive_c), names.split("/")[0].encode("cp932")))
 
+    def test_the_path_shows_the_separator_typed(self):
+        # (the directory typed, width, the line while zorv waits): the
+        # first separator typed is the one shown, a run of them as one (a
+        # slash typed last stays); a second byte 5Ch (表, ソ) stays in its
+        # character.
+        locale, why = shift_jis_locale()
+        if locale is None:
+            self.skipTest(why)
+        names = "表示テスト/ソース"
+        cases = [
+            ("c:/表示テスト/ソース", 80, "zorv: 31 件削除 c:/表示テスト/ソース"),
+            ("c:/表示テスト\\ソース/", 80, "zorv: 31 件削除 c:/表示テスト/ソース/"),
+            ("c://表示テスト//ソース", 30, "zorv: 31 件削除 ...ト/ソース"),
+            ("c:\\表示テスト/ソース", 80, "zorv: 31 件削除 c:\\表示テスト\\ソース"),
+        ]
+        for typed, columns, shown in cases:
+            with self.subTest(typed=typed, columns=columns):
+                target = self.make_tree(names.encode("cp932"))
+                run = self.redirected([b"c:/A", typed.encode("cp932")], {**SHOWN, **locale},
+                                      columns=columns)
+                run.wait_for_question("cp932")
+                self.assertIn(b"\r" + shown.encode("cp932") + b"\x1b[K", run.output)
+                self.assertEqual(run.finish(b"n"), 0)
+                os.chmod(target, 0o644)
+                shutil.rmtree(os.path.join(os.fsencode(self.drive_c), names.split("/")[0].encode("cp932")))
+
 
 @unittest.skipUnless(ZORV, "ZORV_BINARY names the zorv to test")
 class KeptScreenTest(unittest.TestCase):
@@ -636,7 +662,7 @@ class KeptScreenTest(unittest.TestCase):
                 os.chmod(os.path.join(drive_c, "a", "ro"), 0o444)
                 self.fill(os.path.join(drive_c, "b"), ("f%05d" % n for n in range(MANY)))
                 screen = self.kept_screen(script % zorv_command(["c:/a", "c:/b"]), drive_c)
-                question = "c:/a\\ro" + READ_ONLY_QUESTION
+                question = "c:/a/ro" + READ_ONLY_QUESTION
                 if name == "> file":
                     def asked():
                         if not os.path.exists(screen.path("out")):
@@ -707,7 +733,7 @@ class KeptScreenTest(unittest.TestCase):
                 self.assertEqual(self.status(screen), 1, final)
                 self.assertEqual(DRAWN.findall(screen.logged().decode(errors="replace")), [])
                 self.assertEqual(screen.logged().count(WORDS.encode()), 0)
-                shown = "c:/b\\" + (held_in + "\\" if held_in else "")
+                shown = "c:/b/" + (held_in + "/" if held_in else "")
                 # Standard error's lines are written whole, each in one go.
                 reports = re.compile(r"zorv: %s(f\d+): ファイルを削除できません: %s\n"
                                      % (re.escape(shown), reason))

@@ -12,20 +12,36 @@
 
 namespace {
 
-// Where the shown characters go, one at a time.
+int IsSeparatorByte(char byte) { return byte == '\\' || byte == '/'; }
+
+// Where the shown characters go, one at a time. With a `separator`, every
+// separator of the path is shown as that one, and a run of them as one.
 struct Sink {
   ShownCharacter put;
   void* context;
+  char separator;      // 0: the bytes as they are
+  int afterSeparator;  // the last character shown was a separator
 };
 
-void Put(const Sink& sink, const char* bytes, size_t length, int columns) {
+// Every character reaches the sink whole, so a byte that comes alone is a
+// character of its own: a 5Ch second byte always comes with its first.
+void Put(Sink& sink, const char* bytes, size_t length, int columns) {
+  if (sink.separator != 0 && length == 1 && IsSeparatorByte(bytes[0])) {
+    // The walk joins a name with a backslash even after a separator typed
+    // at the end (c:/dir/): one shown is enough, and names the same entry.
+    if (sink.afterSeparator) return;
+    sink.afterSeparator = 1;
+    sink.put(sink.context, &sink.separator, 1, 1);
+    return;
+  }
+  sink.afterSeparator = 0;
   sink.put(sink.context, bytes, length, columns);
 }
 
-void AppendReplacement(const Sink& sink) { Put(sink, "?", 1, 1); }
+void AppendReplacement(Sink& sink) { Put(sink, "?", 1, 1); }
 
 // Queues the visible form of the control character `code`.
-void AppendControl(const Sink& sink, uint32_t code) {
+void AppendControl(Sink& sink, uint32_t code) {
   if ((code < 0x20 && code != 0x1C) || code == 0x7F) {
     char caret[2] = {'^', static_cast<char>(code == 0x7F ? '?' : code + 0x40)};
     Put(sink, caret, sizeof caret, 2);
@@ -63,7 +79,7 @@ int IsAsciiControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // A byte that is no character of the locale: 80h to 9Fh would be a C1
 // control to a terminal in an 8-bit mode; any other passes.
-void AppendStrayByte(const Sink& sink, const char* at) {
+void AppendStrayByte(Sink& sink, const char* at) {
   unsigned char byte = static_cast<unsigned char>(*at);
   if (IsAsciiControl(byte) || (byte >= 0x80 && byte <= 0x9F)) {
     AppendControl(sink, byte);
@@ -107,7 +123,7 @@ size_t DecodeUtf8(const unsigned char* at, uint32_t* code) {
 }
 
 // UTF-8, which the console also assumes when the locale is plain ASCII.
-void AppendUtf8(const Sink& sink, const char* path, int askLocale) {
+void AppendUtf8(Sink& sink, const char* path, int askLocale) {
   const unsigned char* at = reinterpret_cast<const unsigned char*>(path);
   while (*at != '\0') {
     uint32_t code;
@@ -132,7 +148,7 @@ void AppendUtf8(const Sink& sink, const char* path, int askLocale) {
 // none of those is a control; a lone lead byte would swallow the byte
 // after it on screen, so it is shown as "?". A double-byte character
 // takes two columns, a single byte (half-width katakana too) one.
-void AppendShiftJis(const Sink& sink, const char* path) {
+void AppendShiftJis(Sink& sink, const char* path) {
   for (const char* at = path; *at != '\0';) {
     int length = MeasureChar(at);
     unsigned char byte = static_cast<unsigned char>(*at);
@@ -151,7 +167,7 @@ void AppendShiftJis(const Sink& sink, const char* path) {
 }
 
 // Any other locale: its own idea of characters and of control characters.
-void AppendByLocale(const Sink& sink, const char* path) {
+void AppendByLocale(Sink& sink, const char* path) {
   mbstate_t state;
   memset(&state, 0, sizeof state);
   const char* at = path;
@@ -175,14 +191,8 @@ void AppendByLocale(const Sink& sink, const char* path) {
   }
 }
 
-void AppendToStream(void* stream, const char* bytes, size_t length, int) {
-  ConsoleAppend(*static_cast<int*>(stream), bytes, length);
-}
-
-}  // namespace
-
-void ShowPath(const char* path, ShownCharacter put, void* context) {
-  Sink sink = {put, context};
+// Hands `path` to `sink` character by character, as the locale reads it.
+void Decode(Sink& sink, const char* path) {
   if (LocaleIsShiftJis()) {
     AppendShiftJis(sink, path);
   } else if (strcmp(ConsoleCharset(), "UTF-8") == 0) {
@@ -192,6 +202,38 @@ void ShowPath(const char* path, ShownCharacter put, void* context) {
   } else {
     AppendByLocale(sink, path);
   }
+}
+
+void NoteFirstSeparator(void* first, const char* bytes, size_t length, int) {
+  char* found = static_cast<char*>(first);
+  if (*found == 0 && length == 1 && IsSeparatorByte(bytes[0])) *found = bytes[0];
+}
+
+// Returns the separator a drive's path is shown with: its first one, the
+// one typed after the drive or in the directory's first names (the walk's
+// own backslashes come after everything typed), read by the same rule as
+// the path is shown by, so a second byte 5Ch is never taken for it; 0 for
+// a path without one.
+char ShownSeparator(const char* path) {
+  char first = 0;
+  Sink finder = {NoteFirstSeparator, &first, 0, 0};
+  Decode(finder, path);
+  return first;
+}
+
+void AppendToStream(void* stream, const char* bytes, size_t length, int) {
+  ConsoleAppend(*static_cast<int*>(stream), bytes, length);
+}
+
+}  // namespace
+
+void ShowPath(const char* path, ShownCharacter put, void* context) {
+  // A drive's path (X: first) is one the walk built, or one typed; any
+  // other (a host directory, a word such as /:x) keeps its separators as
+  // they are.
+  int onDrive = path[0] != '\0' && !IsSeparatorByte(path[0]) && path[1] == ':';
+  Sink sink = {put, context, onDrive ? ShownSeparator(path) : '\0', 0};
+  Decode(sink, path);
 }
 
 void AppendShownPath(int stream, const char* path) { ShowPath(path, AppendToStream, &stream); }
