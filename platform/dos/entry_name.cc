@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "platform/dos_services.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // name costs one read and no far reads or range scans.
 #include <stdint.h>
 
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "platform/dos/dos_call.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos/runtime.h"

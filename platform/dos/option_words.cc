@@ -1,4 +1,4 @@
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos_services.h"
 

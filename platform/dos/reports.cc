@@ -3,7 +3,7 @@
 // status is 1, while standard output keeps its messages as they are.
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
-#include "platform/stay_causes.h"
+#include "deleter/stay_causes.h"
 
 int LastFailure() { return 0; }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "platform/dos_services.h"
 
 namespace {

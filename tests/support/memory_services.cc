@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"

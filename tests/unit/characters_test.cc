@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "tests/unit/volume_test_base.h"
 
 namespace {

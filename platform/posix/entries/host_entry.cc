@@ -4,7 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/drive_map.h"
 #include "platform/posix/names/host_path.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/names/search_table.h"
+#include "platform/posix/entries/search_table.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/system_calls.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/host_failure.h"
 
 #include <errno.h>
 

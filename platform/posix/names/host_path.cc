@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "platform/dos_services.h"
-#include "platform/posix/entries/host_failure.h"
-#include "platform/posix/entries/mounts.h"
+#include "platform/posix/names/host_failure.h"
+#include "platform/posix/names/mounts.h"
 #include "platform/posix/names/descriptors.h"
-#include "platform/posix/names/host_characters.h"
+#include "platform/posix/console/host_characters.h"
 #include "platform/posix/system_calls.h"
 
 // Returns the end of the component that starts at `p`: a separator or the

@@ -4,7 +4,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_stream.h"
-#include "platform/posix/entries/mounts.h"
+#include "platform/posix/names/mounts.h"
 
 void ReportMountsUnknown(int error) {
   static int said = 0;
