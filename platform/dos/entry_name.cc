@@ -2,8 +2,8 @@
 
 #include <stdint.h>
 
-#include "walker/characters.h"
 #include "platform/dos_services.h"
+#include "walker/characters.h"
 
 namespace {
 

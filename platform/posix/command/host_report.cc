@@ -10,16 +10,16 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "walker/characters.h"
+#include "deleter/stay_causes.h"
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_stream.h"
 #include "platform/posix/console/host_report.h"
 #include "platform/posix/entries/host_entry.h"
-#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/kept_way.h"
-#include "deleter/stay_causes.h"
+#include "walker/characters.h"
 
 // Writes the C library's own words for `error`, as the host's other tools
 // print them: in the language LC_MESSAGES names and already in the

@@ -8,8 +8,8 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
-#include "platform/posix/console/host_report.h"
 #include "platform/posix/console/host_characters.h"
+#include "platform/posix/console/host_report.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "platform/posix/entries/host_entry.h"
-#include "platform/posix/names/host_failure.h"
 #include "platform/posix/entries/search_table.h"
+#include "platform/posix/names/host_failure.h"
 
 int EntryOfRecord(const FindRecord* found, HostEntry* entry) {
   StartEntry(entry);

@@ -5,8 +5,8 @@
 #define ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_
 
 #include "platform/dos_services.h"
-#include "platform/posix/names/mounts.h"
 #include "platform/posix/entries/search_table.h"
+#include "platform/posix/names/mounts.h"
 
 struct HostEntry {
   int dirFd;      // the holding directory; for a root, the root itself

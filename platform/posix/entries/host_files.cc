@@ -14,13 +14,13 @@
 #include "platform/posix/entries/attribute_views.h"
 #include "platform/posix/entries/host_attributes.h"
 #include "platform/posix/entries/host_entry.h"
-#include "platform/posix/names/host_failure.h"
-#include "platform/posix/names/mounts.h"
 #include "platform/posix/entries/names_after.h"
+#include "platform/posix/entries/search_table.h"
 #include "platform/posix/entries/unlink_pool.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/kept_way.h"
-#include "platform/posix/entries/search_table.h"
+#include "platform/posix/names/mounts.h"
 #include "platform/posix/system_calls.h"
 
 // Returns 0 and the entry's current type and mode; nonzero when it is gone.

@@ -11,22 +11,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "walker/characters.h"
 #include "platform/dos_services.h"
+#include "platform/posix/console/host_characters.h"
 #include "platform/posix/console/progress.h"
 #include "platform/posix/entries/attribute_views.h"
 #include "platform/posix/entries/host_attributes.h"
 #include "platform/posix/entries/host_entry.h"
-#include "platform/posix/names/host_failure.h"
-#include "platform/posix/names/mounts.h"
+#include "platform/posix/entries/search_table.h"
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/drive_map.h"
-#include "platform/posix/console/host_characters.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/kept_way.h"
-#include "platform/posix/entries/search_table.h"
+#include "platform/posix/names/mounts.h"
 #include "platform/posix/system_calls.h"
+#include "walker/characters.h"
 
 // Marks the two entries a search makes up rather than reads.
 static const unsigned char kDotEntry = 0xff;

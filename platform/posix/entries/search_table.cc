@@ -7,9 +7,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/names/host_failure.h"
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/system_calls.h"
 
 namespace {
