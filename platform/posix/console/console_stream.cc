@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "platform/dos_services.h"
-#include "platform/posix/console/host_report.h"
-#include "platform/posix/console/progress_line.h"
+#include "platform/posix/console/console_text.h"
+#include "platform/posix/console/host_texts.h"
 #include "platform/posix/console/terminal.h"
 
 namespace {
@@ -33,8 +33,19 @@ static int oneTerminal = 0;
 // alone otherwise); nothing shown yet is a line's start.
 static char lastShown = '\n';
 
+// What ConsoleSetLineEraser named.
+static void (*lineEraser)() = nullptr;
+
+static void EraseLine() {
+  if (lineEraser != nullptr) lineEraser();
+}
+
+void ConsoleSetLineEraser(void (*erase)()) { lineEraser = erase; }
+
+static void ReportOutputFailed(int error);
+
 static void FlushAtExit() {
-  ProgressErase();
+  EraseLine();
   ConsoleFlush();
   // A message lost on standard output fails the run. Returning from main
   // leaves no other way to say so than ending here; the status it ended
@@ -96,7 +107,7 @@ static void FlushStream(OutputStream* out) {
   // The status line goes before anything else zorv writes, on either
   // stream: a question in a file leaves it shown, and the answer's echo
   // and every later message find it gone.
-  ProgressErase();
+  EraseLine();
   int error = ConsoleWriteAll(out->fd, out->buffer, length);
   if (error == 0) {
     if (isStdout || oneTerminal) lastShown = out->buffer[length - 1];
@@ -123,6 +134,14 @@ void ConsoleAppend(int stream, const char* bytes, size_t length) {
     bytes += chunk;
     length -= chunk;
   }
+}
+
+static void AppendConverted(void* stream, const char* bytes, size_t length) {
+  ConsoleAppend(*static_cast<int*>(stream), bytes, length);
+}
+
+void ConsoleAppendText(int stream, const char* text) {
+  ConvertText(text, AppendConverted, &stream);
 }
 
 void ConsoleEndMessage(int stream) {
@@ -156,4 +175,16 @@ int ConsoleOutputFailed() { return streams[0].failed; }
 int ConsoleMidLine() {
   InitStreams();
   return oneTerminal && lastShown != '\n';
+}
+
+// Standard error has no other place to say that standard output failed:
+// one line of its own, with the system's text for `error` (an errno value),
+// in the language LC_MESSAGES names and the locale's character set already.
+static void ReportOutputFailed(int error) {
+  ConsoleBeginLine();
+  ConsoleAppendText(kStderr, kOutputFailedText);
+  const char* reason = strerror(error);
+  ConsoleAppend(kStderr, reason, strlen(reason));
+  ConsoleAppendText(kStderr, "\n");
+  ConsoleEndLine();
 }

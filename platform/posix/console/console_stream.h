@@ -11,6 +11,10 @@
 // dropped). The first call also arranges the flush at exit.
 void ConsoleAppend(int stream, const char* bytes, size_t length);
 
+// Queues the message text `text` (CP932) for `stream`, in the locale's
+// character set.
+void ConsoleAppendText(int stream, const char* text);
+
 // Ends one message on `stream`: writes it out unless the stream is buffered.
 void ConsoleEndMessage(int stream);
 
@@ -32,6 +36,11 @@ int ConsoleOutputFailed();
 // and what it shows last ends mid-line, where a line drawn over the
 // current one would hide part of a message.
 int ConsoleMidLine();
+
+// Names the function that erases a line drawn over the current one (the
+// status line's): called before every write to either stream and at exit,
+// so that the line never shows beside what zorv writes. Null: none.
+void ConsoleSetLineEraser(void (*erase)());
 
 // Writes all `length` bytes to `fd` despite short writes and interrupted
 // calls. Returns 0, or the errno of a real failure (a closed pipe, a full

@@ -1,4 +1,4 @@
-// MeasureChar and CharacterSetRefused on the host: characters are the
+// MeasureChar on the host: characters are the
 // locale's own (LC_CTYPE, as the console takes it), so Shift-JIS, Big5, GBK,
 // EUC and UTF-8 names split where their locale splits them.
 #include <limits.h>
@@ -9,7 +9,6 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
 #include "platform/posix/console/host_characters.h"
-#include "platform/posix/console/host_report.h"
 
 namespace {
 
@@ -70,14 +69,4 @@ int MeasureChar(const char* text) {
 int AsciiStandsAlone() {
   if (!learnt) Learn();
   return asciiAlone;
-}
-
-int CharacterSetRefused() {
-  InitConsoleLocale();
-  // An encoding with shift states (ISO-2022) gives a byte a meaning that
-  // depends on the bytes before it: no byte of a name could be trusted to
-  // be what it looks like.
-  if (mblen(nullptr, 0) == 0) return 0;
-  ReportStatefulCharset(ConsoleCharset());
-  return 1;
 }

@@ -15,9 +15,9 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
 #include "platform/posix/console/console_stream.h"
+#include "platform/posix/console/key_wait.h"
 #include "platform/posix/console/progress_line.h"
 #include "platform/posix/console/terminal.h"
-#include "platform/posix/names/kept_way.h"
 
 // What a question read at the end of input gets: the DOS end-of-file mark,
 // which is no answer (Y, M, C) and no quit key, so nothing more is deleted.
@@ -38,6 +38,11 @@ static size_t pendingEnd = 0;
 static int endOfInput = 0;
 static int lastReadEnded = 0;
 static int inputKind = -1;  // isatty(standard input), once asked
+
+// What SetBeforeKeyWait named.
+static void (*beforeKeyWait)() = nullptr;
+
+void SetBeforeKeyWait(void (*before)()) { beforeKeyWait = before; }
 
 static int InputIsTerminal() {
   if (inputKind < 0) inputKind = isatty(STDIN_FILENO);
@@ -190,7 +195,7 @@ int KeyWaiting() {
 int ReadKey() {
   TerminalInit();
   // Another process may change the tree while zorv waits.
-  RecheckKeptWay();
+  if (beforeKeyWait != nullptr) beforeKeyWait();
   lastReadEnded = 0;
   // The question must be on screen (or in the pipe) before zorv waits.
   if (pendingStart == pendingEnd) {

@@ -92,7 +92,9 @@ static int Decide() {
   due = delayMs == 0;
   drawAtNextTick = due;
   state = kOn;
-  TerminalWatchSignals();
+  // Erased before anything else is written, and by every ending signal.
+  ConsoleSetLineEraser(ProgressErase);
+  TerminalWatchSignals(ProgressEraseInHandler);
   return 1;
 }
 

@@ -6,8 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/posix/console/progress_line.h"
-
 // Signals whose default action ends the program (SIGKILL cannot be caught):
 // each restores the terminal and then ends zorv with the same signal, so
 // its caller sees how it ended. The real-time signals join them at run time.
@@ -33,6 +31,8 @@ static int handlersInstalled = 0;
 // The ending signals, Ctrl-Z's and SIGCONT: every signal whose handler
 // changes the terminal. Filled before any handler is installed.
 static sigset_t terminalSignals;
+// What the handlers erase from the screen, named by TerminalWatchSignals.
+static void (*volatile eraseInHandler)() = nullptr;
 // Where the handlers run when the fault is a stack overflow.
 static char alternateStack[64 * 1024];
 
@@ -108,7 +108,7 @@ static void ResetToDefault(int signal) {
 
 static void DieOfSignal(int signal) {
   TerminalRestore();
-  ProgressEraseInHandler();
+  if (eraseInHandler != nullptr) eraseInHandler();
   ResetToDefault(signal);
   // Blocked while this handler runs: the default action strikes as soon as
   // the handler returns (a fault's instruction is not run again before).
@@ -119,7 +119,7 @@ static void StopOnSignal(int) {
   int savedErrno = errno;
   TerminalRestore();
   // The shell writes its notice where the cursor is.
-  ProgressEraseInHandler();
+  if (eraseInHandler != nullptr) eraseInHandler();
   ResetToDefault(SIGTSTP);
   raise(SIGTSTP);
   sigset_t stop;
@@ -187,4 +187,7 @@ void TerminalInit() {
   EnterKeyMode();
 }
 
-void TerminalWatchSignals() { InstallHandlers(); }
+void TerminalWatchSignals(void (*erase)()) {
+  eraseInHandler = erase;
+  InstallHandlers();
+}

@@ -10,10 +10,11 @@
 // enters single-key mode. Does nothing otherwise or later.
 void TerminalInit();
 
-// Installs the handlers of every ending signal and of a stop, which also
-// erase the status line, when TerminalInit has not: the line is drawn
-// whatever standard input is. Does nothing the second time.
-void TerminalWatchSignals();
+// Installs the handlers of every ending signal and of a stop, when
+// TerminalInit has not, and names what they erase from the screen:
+// `eraseInHandler`, async-signal-safe (the status line's erase; the line
+// is drawn whatever standard input is). Installs nothing the second time.
+void TerminalWatchSignals(void (*eraseInHandler)());
 
 // Puts the saved settings back if single-key mode is on. Safe to call more
 // than once and from a signal handler.

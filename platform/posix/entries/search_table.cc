@@ -11,6 +11,7 @@
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/host_failure.h"
 #include "platform/posix/system_calls.h"
+#include "walker/owned_string.h"
 
 namespace {
 
@@ -39,15 +40,6 @@ const size_t kMaskByte = 12;
 const size_t kPlaceBytes = 13;
 static_assert(kPlaceBytes + sizeof(uint64_t) <= sizeof(FindRecord::reserved),
               "the handle fits the record's reserved bytes");
-
-// The core's out-of-memory message, "メモリが足りないため処理を中断しました",
-// as CP932 bytes: this layer is not compiled with the core's -fexec-charset.
-const char* const kOutOfMemory =
-    "\n\a"
-    "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8"
-    "\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x8f\x88\x97\x9d"
-    "\x82\xf0\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5"
-    "\x82\xbd";
 
 void CloseSearchFd(Search* search) {
   if (search->fd < 0) return;
@@ -80,23 +72,18 @@ uint32_t MagicOf(const FindRecord* record) {
 
 static int CloseIdleSearchDescriptor();
 
-void OutOfMemory() {
-  WriteText(kStdout, kOutOfMemory);
-  ProgramExit(1);
-}
-
 Search* AddSearch(size_t dirLength) {
   // Only searches hold descriptors worth giving back.
   SetSpareDescriptorSource(CloseIdleSearchDescriptor);
   Search** grown =
       static_cast<Search**>(GrowArray(table, &tableCapacity, tableSize + 1, 16, sizeof(Search*)));
-  if (grown == nullptr) OutOfMemory();
+  if (grown == nullptr) ExitOutOfMemory();
   table = grown;
   // malloc and memset rather than calloc: the C library's calloc takes no
   // block from the per-thread cache that the last search's freed block sits
   // in, so every listed directory would cost a fresh allocation.
   Search* search = static_cast<Search*>(malloc(sizeof(Search)));
-  if (search == nullptr) OutOfMemory();
+  if (search == nullptr) ExitOutOfMemory();
   memset(search, 0, sizeof(Search));
   search->dirLength = dirLength;
   search->fd = -1;

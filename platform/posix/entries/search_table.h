@@ -102,7 +102,4 @@ void SetSearchFd(Search* search, int fd);
 // budget; `keep` keeps its own.
 void FitDescriptorBudget(const Search* keep);
 
-// Ends the program with the core's out-of-memory message.
-[[noreturn]] void OutOfMemory();
-
 #endif  // ZORV_PLATFORM_POSIX_ENTRIES_SEARCH_TABLE_H_

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos_services.h"
+#include "platform/posix/console/key_wait.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/system_calls.h"
 
@@ -75,6 +76,8 @@ int KeptWayTo(int rootFd, char* const* names, size_t count) {
   if (count == 0 || count > kMaxKeptNames || lent > 0) return -1;
   // Kept descriptors are the first to go when the process runs out.
   SetKeptDescriptorSource(ReleaseKept);
+  // What was checked holds no longer once zorv has waited for a key.
+  SetBeforeKeyWait(RecheckKeptWay);
   if (rootFd != keptRoot) {
     DropFrom(0);
     keptRoot = rootFd;

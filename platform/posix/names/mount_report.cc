@@ -1,9 +1,9 @@
-// The one line said when mounts cannot be told apart. Its text is Japanese:
-// CP932 in the binary, like every message, converted on the way out.
+// The one line said when mounts cannot be told apart.
 #include <string.h>
 
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_stream.h"
+#include "platform/posix/console/host_texts.h"
 #include "platform/posix/names/mounts.h"
 
 void ReportMountsUnknown(int error) {
@@ -11,9 +11,7 @@ void ReportMountsUnknown(int error) {
   if (said) return;
   said = 1;
   ConsoleBeginLine();
-  WriteText(kStderr,
-            "zorv: マウントポイントを見分けられないため、サブディレクトリには入りません"
-            " (statx: ");
+  WriteText(kStderr, kMountsUnknownText);
   const char* text = strerror(error);
   ConsoleAppend(kStderr, text, strlen(text));
   WriteText(kStderr, ")\n");
