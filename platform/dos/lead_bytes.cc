@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "platform/dos/dos_call.h"
-#include "platform/dos/entry_name.h"
+#include "platform/dos/name_bytes.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 #include "walker/characters.h"
