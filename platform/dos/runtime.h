@@ -2,15 +2,6 @@
 #ifndef ZORV_PLATFORM_DOS_RUNTIME_H_
 #define ZORV_PLATFORM_DOS_RUNTIME_H_
 
-#include <stdint.h>
-
-// Returns the program's one data segment (DS = ES = SS).
-inline uint16_t DataSegment() {
-  uint16_t segment;
-  asm volatile("mov %%ds, %0" : "=r"(segment));
-  return segment;
-}
-
 // Learns whether standard output is a device and whether the console is
 // standard output and standard error both; call once at start-up. Returns
 // nonzero when standard input is the console.

@@ -61,7 +61,3 @@ int OpenDirectoryAt(int dirFd, const char* name) {
   return NewDescriptor(
       [&] { return SysOpenat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
 }
-
-int DuplicateDescriptor(int fd) {
-  return NewDescriptor([&] { return SysDupfd(fd); });
-}
