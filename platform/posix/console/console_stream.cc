@@ -24,23 +24,25 @@ struct OutputStream {
 
 }  // namespace
 
-static OutputStream streams[2] = {{kStdout, 1, 0, 0, {}}, {kStderr, 1, 0, 0, {}}};
-static int initialised = 0;
-// Both streams go to one terminal, where a line on standard error must not
-// run on from a message on standard output.
-static int oneTerminal = 0;
-// The last byte that terminal shows from either stream (standard output's
-// alone otherwise); nothing shown yet is a line's start.
-static char lastShown = '\n';
-
-// What ConsoleSetLineEraser named.
-static void (*lineEraser)() = nullptr;
+// The console's output: both streams and what the terminal shows of them.
+static struct {
+  OutputStream streams[2];
+  int initialised;
+  // Both streams go to one terminal, where a line on standard error must
+  // not run on from a message on standard output.
+  int oneTerminal;
+  // The last byte that terminal shows from either stream (standard
+  // output's alone otherwise); nothing shown yet is a line's start.
+  char lastShown;
+  // What ConsoleSetLineEraser named.
+  void (*lineEraser)();
+} console = {{{kStdout, 1, 0, 0, {}}, {kStderr, 1, 0, 0, {}}}, 0, 0, '\n', nullptr};
 
 static void EraseLine() {
-  if (lineEraser != nullptr) lineEraser();
+  if (console.lineEraser != nullptr) console.lineEraser();
 }
 
-void ConsoleSetLineEraser(void (*erase)()) { lineEraser = erase; }
+void ConsoleSetLineEraser(void (*erase)()) { console.lineEraser = erase; }
 
 static void ReportOutputFailed(int error);
 
@@ -66,16 +68,16 @@ static int OneTerminal() {
 }
 
 static void InitStreams() {
-  if (initialised) return;
-  initialised = 1;
-  streams[0].flushEachMessage = isatty(kStdout);
-  oneTerminal = OneTerminal();
+  if (console.initialised) return;
+  console.initialised = 1;
+  console.streams[0].flushEachMessage = isatty(kStdout);
+  console.oneTerminal = OneTerminal();
   atexit(FlushAtExit);
 }
 
 static OutputStream* StreamFor(int stream) {
-  if (stream == kStdout) return &streams[0];
-  if (stream == kStderr) return &streams[1];
+  if (stream == kStdout) return &console.streams[0];
+  if (stream == kStderr) return &console.streams[1];
   return nullptr;
 }
 
@@ -103,19 +105,19 @@ static void FlushStream(OutputStream* out) {
   size_t length = out->length;
   out->length = 0;
   if (length == 0 || out->failed) return;
-  int isStdout = out == &streams[0];
+  int isStdout = out == &console.streams[0];
   // The status line goes before anything else zorv writes, on either
   // stream: a question in a file leaves it shown, and the answer's echo
   // and every later message find it gone.
   EraseLine();
   int error = ConsoleWriteAll(out->fd, out->buffer, length);
   if (error == 0) {
-    if (isStdout || oneTerminal) lastShown = out->buffer[length - 1];
+    if (isStdout || console.oneTerminal) console.lastShown = out->buffer[length - 1];
     return;
   }
   out->failed = 1;
   // How much of it the terminal shows is not known: start a line anew.
-  if (isStdout || oneTerminal) lastShown = '\0';
+  if (isStdout || console.oneTerminal) console.lastShown = '\0';
   // Standard error has no other place to say that it failed.
   if (isStdout) ReportOutputFailed(error);
 }
@@ -151,30 +153,30 @@ void ConsoleEndMessage(int stream) {
 }
 
 void ConsoleFlush() {
-  FlushStream(&streams[0]);
-  FlushStream(&streams[1]);
+  FlushStream(&console.streams[0]);
+  FlushStream(&console.streams[1]);
 }
 
 void ConsoleBeginLine() {
   InitStreams();
   // Standard output is flushed after each message there; a failure it
   // reports is a line of its own, before this one.
-  if (oneTerminal) FlushStream(&streams[0]);
-  streams[1].flushEachMessage = 0;
-  if (oneTerminal && lastShown != '\n') ConsoleAppend(kStderr, "\n", 1);
+  if (console.oneTerminal) FlushStream(&console.streams[0]);
+  console.streams[1].flushEachMessage = 0;
+  if (console.oneTerminal && console.lastShown != '\n') ConsoleAppend(kStderr, "\n", 1);
 }
 
 void ConsoleEndLine() {
   InitStreams();
-  streams[1].flushEachMessage = 1;
-  FlushStream(&streams[1]);
+  console.streams[1].flushEachMessage = 1;
+  FlushStream(&console.streams[1]);
 }
 
-int ConsoleOutputFailed() { return streams[0].failed; }
+int ConsoleOutputFailed() { return console.streams[0].failed; }
 
 int ConsoleMidLine() {
   InitStreams();
-  return oneTerminal && lastShown != '\n';
+  return console.oneTerminal && console.lastShown != '\n';
 }
 
 // Standard error has no other place to say that standard output failed:

@@ -9,20 +9,23 @@
 #include "platform/posix/console/console_locale.h"
 
 static const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-static iconv_t converter = kNoConverter;
-static int converterTried = 0;
+// The converter to the locale's character set, opened on first use.
+static struct {
+  iconv_t converter;
+  int tried;
+} conversion = {kNoConverter, 0};
 
 // Returns the CP932 converter for the console, or kNoConverter when the
 // bytes are to pass as they are (a Shift-JIS locale, or no converter on
 // this system).
 static iconv_t Converter() {
-  if (converterTried) return converter;
-  converterTried = 1;
-  if (LocaleIsShiftJis()) return converter;
-  converter = iconv_open(ConsoleCharset(), "CP932");
+  if (conversion.tried) return conversion.converter;
+  conversion.tried = 1;
+  if (LocaleIsShiftJis()) return conversion.converter;
+  conversion.converter = iconv_open(ConsoleCharset(), "CP932");
   // An exotic locale name iconv does not know: UTF-8 is the best guess.
-  if (converter == kNoConverter) converter = iconv_open("UTF-8", "CP932");
-  return converter;
+  if (conversion.converter == kNoConverter) conversion.converter = iconv_open("UTF-8", "CP932");
+  return conversion.converter;
 }
 
 // Lead bytes of CP932, to skip a whole character the target cannot show.

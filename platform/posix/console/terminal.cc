@@ -23,11 +23,16 @@ static const int kEndingSignals[] = {
 #endif
 };
 
+// What the signal handlers reach stays in variables of its own, below;
+// the rest is set up once, by the main thread.
+static struct {
+  int initialised;
+  int handlersInstalled;
+} setUp = {0, 0};
+
 static struct termios saved;
 static volatile sig_atomic_t haveSaved = 0;
 static volatile sig_atomic_t keyModeOn = 0;
-static int initialised = 0;
-static int handlersInstalled = 0;
 // The ending signals, Ctrl-Z's and SIGCONT: every signal whose handler
 // changes the terminal. Filled before any handler is installed.
 static sigset_t terminalSignals;
@@ -159,8 +164,8 @@ static void ProvideAlternateStack() {
 }
 
 static void InstallHandlers() {
-  if (handlersInstalled) return;
-  handlersInstalled = 1;
+  if (setUp.handlersInstalled) return;
+  setUp.handlersInstalled = 1;
   sigemptyset(&terminalSignals);
   for (int ending : kEndingSignals) sigaddset(&terminalSignals, ending);
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
@@ -178,8 +183,8 @@ static void InstallHandlers() {
 }
 
 void TerminalInit() {
-  if (initialised) return;
-  initialised = 1;
+  if (setUp.initialised) return;
+  setUp.initialised = 1;
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
   haveSaved = 1;
   atexit(RestoreAtExit);
