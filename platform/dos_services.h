@@ -197,7 +197,7 @@ int IsDriveRoot(const char* path);
 // whole character they begin, kPartialChar when the NUL comes before that
 // character ends, kInvalidChar when the first byte begins no character.
 // DOS: a lead byte of the 6300h table and the byte after it are one
-// character. platform/characters.h builds every name rule on this.
+// character. walker/characters.h builds every name rule on this.
 int MeasureChar(const char* text);
 const int kPartialChar = 0;
 const int kInvalidChar = -1;
