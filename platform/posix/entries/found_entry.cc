@@ -1,9 +1,10 @@
 // The entry a live search returned, as its record names it: the search's
 // own descriptor and the name in its snapshot. No path is read.
+#include "platform/posix/entries/found_entry.h"
+
 #include <errno.h>
 #include <string.h>
 
-#include "platform/posix/entries/host_entry.h"
 #include "platform/posix/entries/search_table.h"
 #include "platform/posix/names/host_failure.h"
 

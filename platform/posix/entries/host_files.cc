@@ -12,6 +12,7 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console/progress.h"
 #include "platform/posix/entries/attribute_views.h"
+#include "platform/posix/entries/found_entry.h"
 #include "platform/posix/entries/host_attributes.h"
 #include "platform/posix/entries/host_entry.h"
 #include "platform/posix/entries/names_after.h"
