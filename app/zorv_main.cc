@@ -5,8 +5,8 @@
 
 #include "app/usage.h"
 #include "deleter/tree_deleter.h"
-#include "platform/characters.h"
 #include "platform/dos_services.h"
+#include "walker/characters.h"
 #include "walker/owned_string.h"
 #include "walker/token_splitter.h"
 

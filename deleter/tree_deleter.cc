@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "deleter/messages.h"
-#include "platform/characters.h"
+#include "walker/characters.h"
 #include "walker/owned_string.h"
 
 // Prints "\n\a<path><text>" on standard output.

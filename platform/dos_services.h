@@ -169,7 +169,8 @@ const int kStayStrayDots = 10;      // a directory holding a "." or ".." where n
 
 // Says on standard error that `path` stays because of `cause` (a kStay
 // constant), with the system's text for `reason` (from LastFailure; 0 for
-// none). DOS: nothing, standard output keeps its silence.
+// none). DOS: the same line on handle 2 without the system's text, which
+// DOS does not give; standard output keeps its messages as they are.
 void ReportStaying(int cause, const char* path, int reason);
 
 // Says on standard error which host directory is the drive of `path`,
@@ -196,7 +197,7 @@ int IsDriveRoot(const char* path);
 // whole character they begin, kPartialChar when the NUL comes before that
 // character ends, kInvalidChar when the first byte begins no character.
 // DOS: a lead byte of the 6300h table and the byte after it are one
-// character. platform/characters.h builds every name rule on this.
+// character. walker/characters.h builds every name rule on this.
 int MeasureChar(const char* text);
 const int kPartialChar = 0;
 const int kInvalidChar = -1;

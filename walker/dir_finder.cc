@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "platform/characters.h"
+#include "walker/characters.h"
 
 DirFinder::DirFinder(unsigned attributes, const char* pattern)
     : pattern(pattern), holder(-1), attributes(static_cast<uint16_t>(attributes)), endResult(0) {}

@@ -8,8 +8,8 @@
 
 #include <stdint.h>
 
-#include "platform/characters.h"
 #include "platform/dos_services.h"
+#include "walker/characters.h"
 #include "walker/path_buffer.h"
 #include "walker/walk_stack.h"
 

@@ -5,11 +5,11 @@
 // name costs one read and no far reads or range scans.
 #include <stdint.h>
 
-#include "platform/characters.h"
 #include "platform/dos/dos_call.h"
-#include "platform/dos/entry_name.h"
+#include "platform/dos/name_bytes.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
+#include "walker/characters.h"
 
 namespace {
 

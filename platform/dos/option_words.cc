@@ -1,6 +1,6 @@
-#include "platform/characters.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos_services.h"
+#include "walker/characters.h"
 
 // DOS has always read only the character after the "/": /mq is /m.
 int StrictOptionWords() { return 0; }

@@ -1,9 +1,9 @@
 // Why an entry stays, on standard error (handle 2), one line each, without
 // the system's text, which DOS does not give: so a person sees why the
 // status is 1, while standard output keeps its messages as they are.
+#include "deleter/stay_causes.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
-#include "platform/stay_causes.h"
 
 int LastFailure() { return 0; }
 

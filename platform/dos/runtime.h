@@ -4,13 +4,6 @@
 
 #include <stdint.h>
 
-// Returns the program's one data segment (DS = ES = SS).
-inline uint16_t DataSegment() {
-  uint16_t segment;
-  asm volatile("mov %%ds, %0" : "=r"(segment));
-  return segment;
-}
-
 // Learns whether standard output is a device and whether the console is
 // standard output and standard error both; call once at start-up. Returns
 // standard input's IOCTL 4400h device word: 0 for a file, bit 0 set for

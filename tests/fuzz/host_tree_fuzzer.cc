@@ -96,7 +96,7 @@ Options ReadOptions(const std::vector<std::string>& args) {
 #ifdef ZORV_HOST_TREE_RUNNER
 
 // The resolver below is written anew on purpose, sharing nothing with the
-// code it checks (platform/characters.h, the host's name matching): an
+// code it checks (walker/characters.h, the host's name matching): an
 // oracle that called them would agree with their faults.
 
 // Directories an unlink may land at or below, as absolute paths.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/characters.h"
 #include "platform/dos_services.h"
+#include "walker/characters.h"
 
 namespace {
 

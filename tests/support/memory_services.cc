@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "platform/characters.h"
 #include "platform/dos/entry_name.h"
 #include "platform/dos/runtime.h"
 #include "platform/dos_services.h"
 #include "tests/support/memory_volume.h"
 #include "tests/support/search_template.h"
+#include "walker/characters.h"
 
 using memvol::MemoryVolume;
 using memvol::Service;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/characters.h"
 #include "tests/unit/volume_test_base.h"
+#include "walker/characters.h"
 
 namespace {
 

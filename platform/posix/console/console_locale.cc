@@ -5,10 +5,13 @@
 #include <locale.h>
 #include <string.h>
 
-static int initialised = 0;
-static int shiftJis = 0;
-static int utf8 = 0;
-static const char* charset = "UTF-8";
+// The locale as InitConsoleLocale found it.
+static struct {
+  int initialised;
+  int shiftJis;
+  int utf8;
+  const char* charset;
+} found = {0, 0, 0, "UTF-8"};
 
 // Returns nonzero when `name` equals `wanted` ignoring case, "-" and "_",
 // so SHIFT_JIS, Shift-JIS and shiftjis are one name.
@@ -43,8 +46,8 @@ static int IsAsciiName(const char* name) {
 }
 
 void InitConsoleLocale() {
-  if (initialised) return;
-  initialised = 1;
+  if (found.initialised) return;
+  found.initialised = 1;
   setlocale(LC_CTYPE, "");
   // The C library's reasons (strerror) in the user's language, already in
   // the character set LC_CTYPE names. No other category: numbers, dates
@@ -52,24 +55,24 @@ void InitConsoleLocale() {
   setlocale(LC_MESSAGES, "");
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr || codeset[0] == '\0' || IsAsciiName(codeset)) return;
-  shiftJis = IsShiftJisName(codeset);
-  utf8 = SameCharsetName(codeset, "UTF-8");
+  found.shiftJis = IsShiftJisName(codeset);
+  found.utf8 = SameCharsetName(codeset, "UTF-8");
   // nl_langinfo's buffer may be overwritten by later locale calls; there
   // are none after this one.
-  charset = codeset;
+  found.charset = codeset;
 }
 
 int LocaleIsShiftJis() {
   InitConsoleLocale();
-  return shiftJis;
+  return found.shiftJis;
 }
 
 int LocaleIsUtf8() {
   InitConsoleLocale();
-  return utf8;
+  return found.utf8;
 }
 
 const char* ConsoleCharset() {
   InitConsoleLocale();
-  return charset;
+  return found.charset;
 }

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "platform/dos_services.h"
-#include "platform/posix/console/host_report.h"
-#include "platform/posix/console/progress_line.h"
+#include "platform/posix/console/console_text.h"
+#include "platform/posix/console/host_texts.h"
 #include "platform/posix/console/terminal.h"
 
 namespace {
@@ -27,23 +27,54 @@ struct OutputStream {
 
 }  // namespace
 
-static OutputStream streams[2] = {{kStdout, 1, 0, 0, 0, {}}, {kStderr, 1, 0, 0, 0, {}}};
-static int initialised = 0;
-// Both streams go to one terminal, where a line on standard error must not
-// run on from a message on standard output.
-static int oneTerminal = 0;
-// The last byte that terminal shows from either stream (standard output's
-// alone otherwise); nothing shown yet is a line's start. 0 while a write
-// is under way, which a signal may cut anywhere, and after a failed one.
-// Read by signal handlers.
-static volatile sig_atomic_t lastShown = '\n';
+// The console's output: both streams and what the terminal shows of them.
+static struct {
+  OutputStream streams[2];
+  int initialised;
+  // Both streams go to one terminal, where a line on standard error must
+  // not run on from a message on standard output.
+  int oneTerminal;
+  // The last byte that terminal shows from either stream (standard
+  // output's alone otherwise); nothing shown yet is a line's start. 0 while
+  // a write is under way, which a signal may cut anywhere, and after a
+  // failed one. Read by signal handlers.
+  volatile sig_atomic_t lastShown;
+  // What ConsoleSetLineEraser named; the second for signal handlers.
+  void (*lineEraser)();
+  void (*volatile lineEraserInHandler)();
+} console = {{{kStdout, 1, 0, 0, 0, {}}, {kStderr, 1, 0, 0, 0, {}}}, 0, 0, '\n', nullptr, nullptr};
+
+static void EraseLine() {
+  if (console.lineEraser != nullptr) console.lineEraser();
+}
+
+static void ReportOutputFailed(int error);
 
 // Returns nonzero when standard output still works and what it shows last
 // ends mid-line.
-static int OutputMidLine() { return !streams[0].failed && lastShown != '\n'; }
+static int OutputMidLine() { return !console.streams[0].failed && console.lastShown != '\n'; }
+
+static void EraseLineInHandler() {
+  if (console.lineEraserInHandler != nullptr) console.lineEraserInHandler();
+}
+
+// What an ending signal leaves: the drawn line erased and standard
+// output's line ended. What was written stays written, what waits in the
+// buffer is lost.
+static void EndInHandler() {
+  EraseLineInHandler();
+  // A reader gone from standard output must not turn the ending into
+  // SIGPIPE's, which would strike first.
+  struct sigaction ignore;
+  ignore.sa_handler = SIG_IGN;
+  ignore.sa_flags = 0;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  if (OutputMidLine()) ConsoleWriteAll(kStdout, "\n", 1);
+}
 
 static void FlushAtExit() {
-  ProgressErase();
+  EraseLine();
   ConsoleFlush();
   // The shell's prompt, or the next line of a log, starts a line of its own.
   if (OutputMidLine()) {
@@ -69,20 +100,20 @@ static int OneTerminal() {
 }
 
 static void InitStreams() {
-  if (initialised) return;
-  initialised = 1;
-  streams[0].isTerminal = isatty(kStdout);
-  streams[1].isTerminal = isatty(kStderr);
-  streams[0].flushEachMessage = streams[0].isTerminal;
-  oneTerminal = OneTerminal();
+  if (console.initialised) return;
+  console.initialised = 1;
+  console.streams[0].isTerminal = isatty(kStdout);
+  console.streams[1].isTerminal = isatty(kStderr);
+  console.streams[0].flushEachMessage = console.streams[0].isTerminal;
+  console.oneTerminal = OneTerminal();
   atexit(FlushAtExit);
   // An ending signal must find the line ended, wherever the keys come from.
-  TerminalWatchSignals();
+  TerminalWatchSignals(EraseLineInHandler, EndInHandler);
 }
 
 static OutputStream* StreamFor(int stream) {
-  if (stream == kStdout) return &streams[0];
-  if (stream == kStderr) return &streams[1];
+  if (stream == kStdout) return &console.streams[0];
+  if (stream == kStderr) return &console.streams[1];
   return nullptr;
 }
 
@@ -110,19 +141,19 @@ static void FlushStream(OutputStream* out) {
   size_t length = out->length;
   out->length = 0;
   if (length == 0 || out->failed) return;
-  int isStdout = out == &streams[0];
+  int isStdout = out == &console.streams[0];
   // The status line goes before anything else zorv writes, on either
   // stream: a question in a file leaves it shown, and the answer's echo
   // and every later message find it gone.
-  ProgressErase();
+  EraseLine();
   // A signal may cut the write anywhere: the line is unfinished until it is
   // done. After a failure how much of it shows is not known: start a line
   // anew.
-  int shown = isStdout || oneTerminal;
-  if (shown) lastShown = 0;
+  int shown = isStdout || console.oneTerminal;
+  if (shown) console.lastShown = 0;
   int error = ConsoleWriteAll(out->fd, out->buffer, length);
   if (error == 0) {
-    if (shown) lastShown = out->buffer[length - 1];
+    if (shown) console.lastShown = out->buffer[length - 1];
     return;
   }
   out->failed = 1;
@@ -146,6 +177,35 @@ void ConsoleAppend(int stream, const char* bytes, size_t length) {
   }
 }
 
+namespace {
+
+struct TextTarget {
+  int stream;
+  int rings;
+};
+
+}  // namespace
+
+// The bell rings a terminal; in a file or a pipe it is a stray control
+// byte. 07h is a character of its own in every charset zorv writes, never
+// part of another.
+static void AppendConverted(void* target, const char* bytes, size_t length) {
+  const TextTarget* to = static_cast<const TextTarget*>(target);
+  while (length > 0) {
+    const char* bell = to->rings ? nullptr : static_cast<const char*>(memchr(bytes, '\a', length));
+    size_t kept = bell == nullptr ? length : static_cast<size_t>(bell - bytes);
+    ConsoleAppend(to->stream, bytes, kept);
+    if (bell == nullptr) return;
+    bytes += kept + 1;
+    length -= kept + 1;
+  }
+}
+
+void ConsoleAppendText(int stream, const char* text) {
+  TextTarget target = {stream, ConsoleRingsBell(stream)};
+  ConvertText(text, AppendConverted, &target);
+}
+
 void ConsoleEndMessage(int stream) {
   InitStreams();
   OutputStream* out = StreamFor(stream);
@@ -153,30 +213,42 @@ void ConsoleEndMessage(int stream) {
 }
 
 void ConsoleFlush() {
-  FlushStream(&streams[0]);
-  FlushStream(&streams[1]);
+  FlushStream(&console.streams[0]);
+  FlushStream(&console.streams[1]);
 }
 
 void ConsoleBeginLine() {
   InitStreams();
   // Standard output is flushed after each message there; a failure it
   // reports is a line of its own, before this one.
-  if (oneTerminal) FlushStream(&streams[0]);
-  streams[1].flushEachMessage = 0;
-  if (oneTerminal && lastShown != '\n') ConsoleAppend(kStderr, "\n", 1);
+  if (console.oneTerminal) FlushStream(&console.streams[0]);
+  console.streams[1].flushEachMessage = 0;
+  if (console.oneTerminal && console.lastShown != '\n') ConsoleAppend(kStderr, "\n", 1);
 }
 
 void ConsoleEndLine() {
   InitStreams();
-  streams[1].flushEachMessage = 1;
-  FlushStream(&streams[1]);
+  console.streams[1].flushEachMessage = 1;
+  FlushStream(&console.streams[1]);
 }
 
-int ConsoleOutputFailed() { return streams[0].failed; }
+int ConsoleOutputFailed() { return console.streams[0].failed; }
 
 int ConsoleMidLine() {
   InitStreams();
-  return oneTerminal && lastShown != '\n';
+  return console.oneTerminal && console.lastShown != '\n';
+}
+
+// Standard error has no other place to say that standard output failed:
+// one line of its own, with the system's text for `error` (an errno value),
+// in the language LC_MESSAGES names and the locale's character set already.
+static void ReportOutputFailed(int error) {
+  ConsoleBeginLine();
+  ConsoleAppendText(kStderr, kOutputFailedText);
+  const char* reason = strerror(error);
+  ConsoleAppend(kStderr, reason, strlen(reason));
+  ConsoleAppendText(kStderr, "\n");
+  ConsoleEndLine();
 }
 
 int ConsoleRingsBell(int stream) {
@@ -185,6 +257,8 @@ int ConsoleRingsBell(int stream) {
   return out != nullptr && out->isTerminal;
 }
 
-void ConsoleEndLineInHandler() {
-  if (OutputMidLine()) ConsoleWriteAll(kStdout, "\n", 1);
+void ConsoleSetLineEraser(void (*erase)(), void (*eraseInHandler)()) {
+  InitStreams();
+  console.lineEraser = erase;
+  console.lineEraserInHandler = eraseInHandler;
 }

@@ -13,6 +13,10 @@
 // dropped). The first call also arranges the flush at exit.
 void ConsoleAppend(int stream, const char* bytes, size_t length);
 
+// Queues the message text `text` (CP932) for `stream`, in the locale's
+// character set.
+void ConsoleAppendText(int stream, const char* text);
+
 // Ends one message on `stream`: writes it out unless the stream is buffered.
 void ConsoleEndMessage(int stream);
 
@@ -29,12 +33,6 @@ void ConsoleEndLine();
 // Returns nonzero when `stream` is a terminal, the only place a bell rings.
 int ConsoleRingsBell(int stream);
 
-// Writes a newline to standard output when the last byte it shows is none
-// (or a write was cut short there), from a handler of a signal that ends
-// zorv: what was written stays written, what waits in the buffer is lost.
-// Async-signal-safe.
-void ConsoleEndLineInHandler();
-
 // Returns nonzero once a write to standard output has failed. The failure
 // was then said on standard error, and nothing more goes to standard output.
 int ConsoleOutputFailed();
@@ -43,6 +41,13 @@ int ConsoleOutputFailed();
 // and what it shows last ends mid-line, where a line drawn over the
 // current one would hide part of a message.
 int ConsoleMidLine();
+
+// Names the functions that erase a line drawn over the current one (the
+// status line's): `erase` is called before every write to either stream
+// and at exit, so that the line never shows beside what zorv writes;
+// `eraseInHandler`, async-signal-safe, at a stop and at an ending signal,
+// before standard output's line is ended. Null: none.
+void ConsoleSetLineEraser(void (*erase)(), void (*eraseInHandler)());
 
 // Writes all `length` bytes to `fd` despite short writes and interrupted
 // calls. Returns 0, or the errno of a real failure (a closed pipe, a full

@@ -15,9 +15,9 @@
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
 #include "platform/posix/console/console_stream.h"
+#include "platform/posix/console/key_wait.h"
 #include "platform/posix/console/progress_line.h"
 #include "platform/posix/console/terminal.h"
-#include "platform/posix/names/kept_way.h"
 
 // What a question read at the end of input gets: the DOS end-of-file mark,
 // which is no answer (Y, M, C) and no quit key, so nothing more is deleted.
@@ -32,16 +32,23 @@ static const int kWaitForever = -1;
 // Parameter bytes of a control sequence beyond these end it.
 static const int kLongestSequence = 64;
 
-static unsigned char pending[64];
-static size_t pendingStart = 0;
-static size_t pendingEnd = 0;
-static int endOfInput = 0;
-static int lastReadEnded = 0;
-static int inputKind = -1;  // isatty(standard input), once asked
+// Standard input as the keyboard reads it.
+static struct {
+  unsigned char pending[64];  // read, not yet taken: [pendingStart, pendingEnd)
+  size_t pendingStart;
+  size_t pendingEnd;
+  int endOfInput;
+  int lastReadEnded;
+  int inputKind;  // isatty(standard input), once asked; -1 before
+  // What SetBeforeKeyWait named.
+  void (*beforeKeyWait)();
+} keys = {{}, 0, 0, 0, 0, -1, nullptr};
+
+void SetBeforeKeyWait(void (*before)()) { keys.beforeKeyWait = before; }
 
 static int InputIsTerminal() {
-  if (inputKind < 0) inputKind = isatty(STDIN_FILENO);
-  return inputKind;
+  if (keys.inputKind < 0) keys.inputKind = isatty(STDIN_FILENO);
+  return keys.inputKind;
 }
 
 // Waits up to `timeoutMs` (kWaitForever: no limit) for standard input to
@@ -60,12 +67,12 @@ static int WaitReadable(int timeoutMs) {
 // Reads what standard input has into the empty `pending`, waiting up to
 // `timeoutMs` for it. Returns nonzero when a byte is pending.
 static int FillPending(int timeoutMs) {
-  while (!endOfInput) {
+  while (!keys.endOfInput) {
     if (!WaitReadable(timeoutMs)) return 0;
-    ssize_t got = read(STDIN_FILENO, pending, sizeof pending);
+    ssize_t got = read(STDIN_FILENO, keys.pending, sizeof keys.pending);
     if (got > 0) {
-      pendingStart = 0;
-      pendingEnd = static_cast<size_t>(got);
+      keys.pendingStart = 0;
+      keys.pendingEnd = static_cast<size_t>(got);
       return 1;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -76,7 +83,7 @@ static int FillPending(int timeoutMs) {
       continue;
     }
     // The end, a hang-up or no standard input at all: no more keys.
-    endOfInput = 1;
+    keys.endOfInput = 1;
   }
   return 0;
 }
@@ -84,15 +91,15 @@ static int FillPending(int timeoutMs) {
 // Returns the next byte without taking it, waiting up to `timeoutMs`; -1
 // when there is none by then.
 static int PeekByte(int timeoutMs) {
-  if (pendingStart == pendingEnd && !FillPending(timeoutMs)) return -1;
-  return pending[pendingStart];
+  if (keys.pendingStart == keys.pendingEnd && !FillPending(timeoutMs)) return -1;
+  return keys.pending[keys.pendingStart];
 }
 
 // Takes the next byte if it comes within `timeoutMs` and `fits` it.
 static int TakeByteIf(int timeoutMs, int (*fits)(int)) {
   int next = PeekByte(timeoutMs);
   if (next < 0 || !fits(next)) return -1;
-  ++pendingStart;
+  ++keys.pendingStart;
   return next;
 }
 
@@ -123,7 +130,7 @@ static void TakeRestOfCharacter(int first, int timeoutMs) {
     size_t measured = mbrlen(bytes, length + 1, &state);
     // Ended before it, or no character with it.
     if (measured != static_cast<size_t>(-2) && measured != length + 1) return;
-    ++pendingStart;
+    ++keys.pendingStart;
     ++length;
     if (measured == length) return;
   }
@@ -182,13 +189,13 @@ static int AskedJustNow() {
 static int FirstByteOfKey() {
   for (;;) {
     // The question must be on screen (or in the pipe) before zorv waits.
-    if (pendingStart == pendingEnd) {
+    if (keys.pendingStart == keys.pendingEnd) {
       ConsoleFlush();
       ProgressBeforeWait();
     }
     int first = PeekByte(kWaitForever);
     if (first < 0 || InputIsTerminal() || (first != '\n' && first != '\r')) return first;
-    ++pendingStart;
+    ++keys.pendingStart;
   }
 }
 
@@ -199,22 +206,22 @@ int KeyWaiting() {
   // The status line is drawn from here whatever standard input is.
   ProgressTick();
   if (!InputIsTerminal()) return 0;
-  if (pendingStart < pendingEnd) return 1;
-  if (endOfInput || AskedJustNow()) return 0;
+  if (keys.pendingStart < keys.pendingEnd) return 1;
+  if (keys.endOfInput || AskedJustNow()) return 0;
   return PeekByte(0) >= 0;
 }
 
 int ReadKey() {
   TerminalInit();
   // Another process may change the tree while zorv waits.
-  RecheckKeptWay();
-  lastReadEnded = 0;
+  if (keys.beforeKeyWait != nullptr) keys.beforeKeyWait();
+  keys.lastReadEnded = 0;
   int first = FirstByteOfKey();
   if (first < 0) {
-    lastReadEnded = 1;
+    keys.lastReadEnded = 1;
     return kEndOfInputKey;
   }
-  ++pendingStart;
+  ++keys.pendingStart;
   if (first == kEscape && InputIsTerminal()) {
     TakeEscapeSequence();
     return kEscape;
@@ -225,7 +232,7 @@ int ReadKey() {
   return first;
 }
 
-int KeyInputEnded() { return lastReadEnded; }
+int KeyInputEnded() { return keys.lastReadEnded; }
 
 int ReadKeyEcho() {
   int key = ReadKey();

@@ -18,7 +18,6 @@
 #include "platform/posix/console/console_stream.h"
 #include "platform/posix/console/progress.h"
 #include "platform/posix/console/progress_text.h"
-#include "platform/posix/console/terminal.h"
 #include "platform/posix/grow_array.h"
 
 // How often a shown line is redrawn.
@@ -36,21 +35,29 @@ enum State { kUndecided, kOff, kOn };
 
 }  // namespace
 
-static std::atomic<unsigned long> entriesGone(0);
-static State state = kUndecided;
+// Whether the line is on screen: the signal handlers read it.
 static volatile sig_atomic_t shown = 0;
-static long delayMs = kDefaultProgressDelayMs;
-static int due = 0;             // the delay has passed
-static int drawAtNextTick = 0;  // the first draw, when there is no delay
-static struct timespec started;
-static struct timespec lastDraw;
-static unsigned ticksLeft = 0;  // before the clock is read again
-static char* directory = nullptr;
-static size_t directoryCapacity = 0;
-static int haveDirectory = 0;
-// Where the directory is read at each draw instead, or null.
-static const char* (*keptDirectory)() = nullptr;
-static LineText line = {nullptr, 0, 0};
+
+// The status line's state, but for `shown`.
+static struct {
+  State state;
+  long delayMs;
+  int due;             // the delay has passed
+  int drawAtNextTick;  // the first draw, when there is no delay
+  struct timespec started;
+  struct timespec lastDraw;
+  unsigned ticksLeft;  // before the clock is read again
+  char* directory;
+  size_t directoryCapacity;
+  int haveDirectory;
+  // Where the directory is read at each draw instead, or null.
+  const char* (*keptDirectory)();
+  LineText line;
+  // Counted on any thread: a cache line of its own, which the walk's
+  // thread does not write at every tick.
+  alignas(64) std::atomic<unsigned long> entriesGone;
+} progress = {kUndecided, kDefaultProgressDelayMs, 0,  0, {}, {}, 0, nullptr, 0, 0,
+              nullptr,    {nullptr, 0, 0},         {0}};
 
 long ProgressDelayMs(const char* setting) {
   if (setting == nullptr || setting[0] == '\0') return kDefaultProgressDelayMs;
@@ -82,38 +89,40 @@ static int OutputMayArriveLater() {
 // standard error must be a terminal that can erase a line, and standard
 // output must reach no screen late.
 static int Decide() {
-  if (state != kUndecided) return state == kOn;
-  state = kOff;
+  if (progress.state != kUndecided) return progress.state == kOn;
+  progress.state = kOff;
   const char* term = getenv("TERM");
   if (term == nullptr || term[0] == '\0' || strcmp(term, "dumb") == 0) return 0;
   if (!isatty(kStderr) || OutputMayArriveLater()) return 0;
-  if (clock_gettime(CLOCK_MONOTONIC, &started) != 0) return 0;
-  delayMs = ProgressDelayMs(getenv("ZORV_PROGRESS_DELAY"));
-  due = delayMs == 0;
-  drawAtNextTick = due;
-  state = kOn;
-  TerminalWatchSignals();
+  if (clock_gettime(CLOCK_MONOTONIC, &progress.started) != 0) return 0;
+  progress.delayMs = ProgressDelayMs(getenv("ZORV_PROGRESS_DELAY"));
+  progress.due = progress.delayMs == 0;
+  progress.drawAtNextTick = progress.due;
+  progress.state = kOn;
+  // Erased before anything else is written, and by every ending signal.
+  ConsoleSetLineEraser(ProgressErase, ProgressEraseInHandler);
   return 1;
 }
 
-void NoteEntryGone() { entriesGone.fetch_add(1, std::memory_order_relaxed); }
+void NoteEntryGone() { progress.entriesGone.fetch_add(1, std::memory_order_relaxed); }
 
 void NoteDirectoryEntered(const char* dir, size_t length) {
-  if (state == kOff || !Decide()) return;
-  char* block = static_cast<char*>(GrowArray(directory, &directoryCapacity, length + 1, 256, 1));
+  if (progress.state == kOff || !Decide()) return;
+  char* block = static_cast<char*>(
+      GrowArray(progress.directory, &progress.directoryCapacity, length + 1, 256, 1));
   // Short of memory the line names the directory before.
   if (block == nullptr) return;
-  directory = block;
-  memcpy(directory, dir, length);
-  directory[length] = '\0';
-  keptDirectory = nullptr;
-  haveDirectory = 1;
+  progress.directory = block;
+  memcpy(progress.directory, dir, length);
+  progress.directory[length] = '\0';
+  progress.keptDirectory = nullptr;
+  progress.haveDirectory = 1;
 }
 
 void NoteDirectoryKept(const char* (*current)()) {
-  if (state == kOff || !Decide()) return;
-  keptDirectory = current;
-  haveDirectory = 1;
+  if (progress.state == kOff || !Decide()) return;
+  progress.keptDirectory = current;
+  progress.haveDirectory = 1;
 }
 
 // Returns the width of the terminal on standard error, asked at each draw:
@@ -133,18 +142,19 @@ static int InForeground() {
 }
 
 static void Draw() {
-  drawAtNextTick = 0;
-  clock_gettime(CLOCK_MONOTONIC, &lastDraw);
+  progress.drawAtNextTick = 0;
+  clock_gettime(CLOCK_MONOTONIC, &progress.lastDraw);
   // Drawn over a message that ends mid-line, it would hide that message.
   // (Asking also arranges the flush at exit, which erases the line.)
   if (ConsoleMidLine() || !InForeground()) return;
-  const char* dir = keptDirectory != nullptr ? keptDirectory() : directory;
+  const char* dir =
+      progress.keptDirectory != nullptr ? progress.keptDirectory() : progress.directory;
   if (dir == nullptr) return;
-  line.length = 0;
-  int composed = AppendLineText(&line, "\r", 1) == 0 &&
-                 ComposeProgressLine(entriesGone.load(std::memory_order_relaxed), dir,
-                                     TerminalColumns(), &line) &&
-                 AppendLineText(&line, kErase + 1, strlen(kErase + 1)) == 0;
+  progress.line.length = 0;
+  int composed = AppendLineText(&progress.line, "\r", 1) == 0 &&
+                 ComposeProgressLine(progress.entriesGone.load(std::memory_order_relaxed), dir,
+                                     TerminalColumns(), &progress.line) &&
+                 AppendLineText(&progress.line, kErase + 1, strlen(kErase + 1)) == 0;
   // A terminal made too narrow for it keeps no old line either.
   if (!composed) {
     ProgressErase();
@@ -153,28 +163,28 @@ static void Draw() {
   // Shown before it is written: a signal that comes during the write
   // erases what part of it is on screen.
   shown = 1;
-  if (ConsoleWriteAll(kStderr, line.bytes, line.length) != 0) {
+  if (ConsoleWriteAll(kStderr, progress.line.bytes, progress.line.length) != 0) {
     // A terminal that hung up shows nothing more.
     shown = 0;
-    state = kOff;
+    progress.state = kOff;
   }
 }
 
 void ProgressTick() {
-  if (state == kOff) return;
-  if (!Decide() || !haveDirectory) return;
-  if (!drawAtNextTick) {
-    if (ticksLeft > 0) {
-      --ticksLeft;
+  if (progress.state == kOff) return;
+  if (!Decide() || !progress.haveDirectory) return;
+  if (!progress.drawAtNextTick) {
+    if (progress.ticksLeft > 0) {
+      --progress.ticksLeft;
       return;
     }
-    ticksLeft = kTicksPerClock - 1;
+    progress.ticksLeft = kTicksPerClock - 1;
     struct timespec now;
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return;
-    if (!due) {
-      if (MsBetween(started, now) < delayMs) return;
-      due = 1;
-    } else if (MsBetween(lastDraw, now) < kRefreshMs) {
+    if (!progress.due) {
+      if (MsBetween(progress.started, now) < progress.delayMs) return;
+      progress.due = 1;
+    } else if (MsBetween(progress.lastDraw, now) < kRefreshMs) {
       return;
     }
   }
@@ -185,11 +195,13 @@ void ProgressBeforeWait() {
   // The question went to a file or elsewhere off this screen: while zorv
   // waits, the line shows where it stopped. On this terminal the question
   // ends mid-line, and Draw leaves it alone.
-  if (state != kOn || !haveDirectory) return;
-  if (!due) {
+  if (progress.state != kOn || !progress.haveDirectory) return;
+  if (!progress.due) {
     struct timespec now;
-    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0 || MsBetween(started, now) < delayMs) return;
-    due = 1;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0 ||
+        MsBetween(progress.started, now) < progress.delayMs)
+      return;
+    progress.due = 1;
   }
   Draw();
 }

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "platform/posix/console/console_text.h"
+#include "platform/posix/console/host_texts.h"
 #include "platform/posix/console/shown_path.h"
 #include "platform/posix/grow_array.h"
 
@@ -120,7 +121,7 @@ int ComposeProgressLine(unsigned long count, const char* dir, int columns, LineT
   memcpy(prefix, "zorv: ", length);
   length += FormatCount(count, prefix + length);
   prefix[length++] = ' ';
-  length += TextInConsoleCharset("件削除", prefix + length, sizeof prefix - length - 2);
+  length += TextInConsoleCharset(kProgressGoneText, prefix + length, sizeof prefix - length - 2);
   prefix[length++] = ' ';
   prefix[length] = '\0';
 

@@ -5,10 +5,10 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "platform/characters.h"
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
 #include "platform/posix/console/console_stream.h"
+#include "walker/characters.h"
 
 namespace {
 

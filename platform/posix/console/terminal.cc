@@ -6,9 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/posix/console/console_stream.h"
-#include "platform/posix/console/progress_line.h"
-
 // Signals whose default action ends the program (SIGKILL cannot be caught):
 // each restores the terminal and then ends zorv with the same signal, so
 // its caller sees how it ended. The real-time signals join them at run time.
@@ -26,14 +23,24 @@ static const int kEndingSignals[] = {
 #endif
 };
 
+// What the signal handlers reach stays in variables of its own, below;
+// the rest is set up once, by the main thread.
+static struct {
+  int initialised;
+  int handlersInstalled;
+} setUp = {0, 0};
+
 static struct termios saved;
 static volatile sig_atomic_t haveSaved = 0;
 static volatile sig_atomic_t keyModeOn = 0;
-static int initialised = 0;
-static int handlersInstalled = 0;
 // The ending signals, Ctrl-Z's and SIGCONT: every signal whose handler
 // changes the terminal. Filled before any handler is installed.
 static sigset_t terminalSignals;
+// What the handlers do to the screen, named by TerminalWatchSignals.
+static struct {
+  void (*volatile atStop)();
+  void (*volatile atEnd)();
+} handlers = {nullptr, nullptr};
 // Where the handlers run when the fault is a stack overflow.
 static char alternateStack[64 * 1024];
 
@@ -109,15 +116,7 @@ static void ResetToDefault(int signal) {
 
 static void DieOfSignal(int signal) {
   TerminalRestore();
-  ProgressEraseInHandler();
-  // A reader gone from standard output must not turn the ending into
-  // SIGPIPE's, which would strike first.
-  struct sigaction ignore;
-  ignore.sa_handler = SIG_IGN;
-  ignore.sa_flags = 0;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-  ConsoleEndLineInHandler();
+  if (handlers.atEnd != nullptr) handlers.atEnd();
   ResetToDefault(signal);
   // Blocked while this handler runs: the default action strikes as soon as
   // the handler returns (a fault's instruction is not run again before).
@@ -128,7 +127,7 @@ static void StopOnSignal(int) {
   int savedErrno = errno;
   TerminalRestore();
   // The shell writes its notice where the cursor is.
-  ProgressEraseInHandler();
+  if (handlers.atStop != nullptr) handlers.atStop();
   ResetToDefault(SIGTSTP);
   raise(SIGTSTP);
   sigset_t stop;
@@ -168,8 +167,8 @@ static void ProvideAlternateStack() {
 }
 
 static void InstallHandlers() {
-  if (handlersInstalled) return;
-  handlersInstalled = 1;
+  if (setUp.handlersInstalled) return;
+  setUp.handlersInstalled = 1;
   sigemptyset(&terminalSignals);
   for (int ending : kEndingSignals) sigaddset(&terminalSignals, ending);
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
@@ -187,8 +186,8 @@ static void InstallHandlers() {
 }
 
 void TerminalInit() {
-  if (initialised) return;
-  initialised = 1;
+  if (setUp.initialised) return;
+  setUp.initialised = 1;
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
   haveSaved = 1;
   atexit(RestoreAtExit);
@@ -196,4 +195,8 @@ void TerminalInit() {
   EnterKeyMode();
 }
 
-void TerminalWatchSignals() { InstallHandlers(); }
+void TerminalWatchSignals(void (*atStop)(), void (*atEnd)()) {
+  handlers.atStop = atStop;
+  handlers.atEnd = atEnd;
+  InstallHandlers();
+}

@@ -10,11 +10,12 @@
 // enters single-key mode. Does nothing otherwise or later.
 void TerminalInit();
 
-// Installs the handlers of every ending signal and of a stop, which also
-// erase the status line and end standard output's line, when TerminalInit
-// has not: both are needed whatever standard input is. Does nothing the
-// second time.
-void TerminalWatchSignals();
+// Installs the handlers of every ending signal and of a stop, when
+// TerminalInit has not, and names what they do to the screen, both
+// async-signal-safe: `atStop` before a stop (the status line erased),
+// `atEnd` before the program ends (that, and standard output's line
+// ended). Installs nothing the second time.
+void TerminalWatchSignals(void (*atStop)(), void (*atEnd)());
 
 // Puts the saved settings back if single-key mode is on. Safe to call more
 // than once and from a signal handler.

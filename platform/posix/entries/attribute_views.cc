@@ -18,13 +18,15 @@ struct View {
 };
 
 // A removal follows each clearing at once, so the list stays short.
-View* views = nullptr;
-size_t viewCount = 0;
-size_t viewCapacity = 0;
+struct {
+  View* views;
+  size_t viewCount;
+  size_t viewCapacity;
+} held = {nullptr, 0, 0};
 
 View* Find(const struct stat& dir, const char* name) {
-  for (size_t i = 0; i < viewCount; ++i) {
-    View& view = views[i];
+  for (size_t i = 0; i < held.viewCount; ++i) {
+    View& view = held.views[i];
     if (view.dirDev == dir.st_dev && view.dirIno == dir.st_ino && strcmp(view.name, name) == 0) {
       return &view;
     }
@@ -34,18 +36,18 @@ View* Find(const struct stat& dir, const char* name) {
 
 }  // namespace
 
-int HaveViews() { return viewCount != 0; }
+int HaveViews() { return held.viewCount != 0; }
 
 int ClearReadOnlyView(const struct stat& dir, const char* name, const struct stat& entry) {
   View* view = Find(dir, name);
   if (view == nullptr) {
-    View* grown =
-        static_cast<View*>(GrowArray(views, &viewCapacity, viewCount + 1, 4, sizeof(View)));
+    View* grown = static_cast<View*>(
+        GrowArray(held.views, &held.viewCapacity, held.viewCount + 1, 4, sizeof(View)));
     if (grown == nullptr) return 1;
-    views = grown;
+    held.views = grown;
     char* copy = strdup(name);
     if (copy == nullptr) return 1;
-    view = &views[viewCount++];
+    view = &held.views[held.viewCount++];
     view->dirDev = dir.st_dev;
     view->dirIno = dir.st_ino;
     view->name = copy;
@@ -64,6 +66,6 @@ int ForgetView(const struct stat& dir, const char* name) {
   View* view = Find(dir, name);
   if (view == nullptr) return 0;
   free(view->name);
-  *view = views[--viewCount];
+  *view = held.views[--held.viewCount];
   return 1;
 }

@@ -1,11 +1,12 @@
 // The entry a live search returned, as its record names it: the search's
 // own descriptor and the name in its snapshot. No path is read.
+#include "platform/posix/entries/found_entry.h"
+
 #include <errno.h>
 #include <string.h>
 
-#include "platform/posix/entries/host_entry.h"
-#include "platform/posix/entries/host_failure.h"
-#include "platform/posix/names/search_table.h"
+#include "platform/posix/entries/search_table.h"
+#include "platform/posix/names/host_failure.h"
 
 int EntryOfRecord(const FindRecord* found, HostEntry* entry) {
   StartEntry(entry);

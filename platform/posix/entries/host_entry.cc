@@ -4,9 +4,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/kept_way.h"
 #include "platform/posix/system_calls.h"

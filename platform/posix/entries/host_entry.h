@@ -5,15 +5,15 @@
 #define ZORV_PLATFORM_POSIX_ENTRIES_HOST_ENTRY_H_
 
 #include "platform/dos_services.h"
-#include "platform/posix/entries/mounts.h"
-#include "platform/posix/names/search_table.h"
+#include "platform/posix/entries/search_table.h"
+#include "platform/posix/names/mounts.h"
 
 struct HostEntry {
   int dirFd;      // the holding directory; for a root, the root itself
   int ownsDirFd;  // ReleaseEntry closes dirFd
   int isRoot;     // the path is a drive's root; `name` is "."
   char name[kMaxNameLength + 1];
-  Search* search;      // the live search whose entry it is (EntryOfRecord), or null
+  Search* search;      // the live search whose entry it is (found_entry.h), or null
   int isLastReturned;  // the entry is the one that search returned last
   int lentWay;         // dirFd is the kept way's (kept_way.h), lent
   int looked;          // `look` is the look that found `name`, in this call
@@ -28,23 +28,12 @@ struct HostEntry {
 // directory may be one.
 int ResolvePath(const char* path, HostEntry* entry);
 
-// Returns 1 and fills `entry` for the entry the record `found` holds, in
-// the directory its search holds open (reopened if it gave its descriptor
-// back); 0 with the reason noted when that search is no longer live or its
-// directory cannot be had again (ENOENT: gone).
-int EntryOfRecord(const FindRecord* found, HostEntry* entry);
-
 // Returns the typed directory `path` opened (a new descriptor), when its
 // holder is its drive's root or lies on the kept way and its last name is
 // a directory spelt exactly so there: the open is the look that finds it,
 // so the name is not looked at first. -1, noting nothing, otherwise; the
 // caller then resolves the path as usual, which says why.
 int OpenTypedDirectoryAsSpelt(const char* path);
-
-// EntryOfRecord for `found`, ResolvePath for `path` without one.
-inline int FindEntry(const char* path, const FindRecord* found, HostEntry* entry) {
-  return found != nullptr ? EntryOfRecord(found, entry) : ResolvePath(path, entry);
-}
 
 // Empties `entry`: nothing found, nothing held.
 void StartEntry(HostEntry* entry);

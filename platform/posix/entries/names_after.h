@@ -3,7 +3,7 @@
 #ifndef ZORV_PLATFORM_POSIX_ENTRIES_NAMES_AFTER_H_
 #define ZORV_PLATFORM_POSIX_ENTRIES_NAMES_AFTER_H_
 
-#include "platform/posix/names/search_table.h"
+#include "platform/posix/entries/search_table.h"
 
 // The most names counted ahead: enough to share a directory's files out
 // among the unlinkers in full batches.

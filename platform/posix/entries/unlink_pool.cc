@@ -12,9 +12,9 @@
 
 #include "platform/posix/console/progress.h"
 #include "platform/posix/entries/attribute_views.h"
-#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/entries/search_table.h"
 #include "platform/posix/names/descriptors.h"
-#include "platform/posix/names/search_table.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/system_calls.h"
 
 namespace {

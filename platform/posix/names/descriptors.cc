@@ -12,33 +12,35 @@
 static const int kReservedDescriptors = 64;
 static const int kMinimumBudget = 8;
 
-static int (*spareSource)() = nullptr;
-static int (*keptSource)() = nullptr;
+// The descriptor budget and the sources NewDescriptor takes spare ones from.
+static struct {
+  int (*spareSource)();
+  int (*keptSource)();
+  int budget;  // 0 until first asked
+} descriptors = {nullptr, nullptr, 0};
 
-void SetSpareDescriptorSource(int (*release)()) { spareSource = release; }
+void SetSpareDescriptorSource(int (*release)()) { descriptors.spareSource = release; }
 
-void SetKeptDescriptorSource(int (*release)()) { keptSource = release; }
+void SetKeptDescriptorSource(int (*release)()) { descriptors.keptSource = release; }
 
 int ReleaseSpareDescriptor() {
-  if (keptSource != nullptr && keptSource()) return 1;
-  return spareSource != nullptr && spareSource();
+  if (descriptors.keptSource != nullptr && descriptors.keptSource()) return 1;
+  return descriptors.spareSource != nullptr && descriptors.spareSource();
 }
 
 // Searches keep at least this many after a claim: below it, a walk of
 // ordinary depth would give up and reopen descriptors.
 static const int kBudgetAfterClaims = 128;
 
-static int budget = 0;
-
 int ClaimDescriptors(int count) {
   int have = SearchDescriptorBudget();
   if (have - count < kBudgetAfterClaims) return 0;
-  budget = have - count;
+  descriptors.budget = have - count;
   return 1;
 }
 
 int SearchDescriptorBudget() {
-  if (budget != 0) return budget;
+  if (descriptors.budget != 0) return descriptors.budget;
   struct rlimit limit;
   rlim_t soft = 1024;
   if (SysGetrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -53,15 +55,11 @@ int SearchDescriptorBudget() {
   const rlim_t kCap = 1 << 20;
   if (soft == RLIM_INFINITY || soft > kCap) soft = kCap;
   int usable = static_cast<int>(soft) - kReservedDescriptors;
-  budget = usable < kMinimumBudget ? kMinimumBudget : usable;
-  return budget;
+  descriptors.budget = usable < kMinimumBudget ? kMinimumBudget : usable;
+  return descriptors.budget;
 }
 
 int OpenDirectoryAt(int dirFd, const char* name) {
   return NewDescriptor(
       [&] { return SysOpenat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-}
-
-int DuplicateDescriptor(int fd) {
-  return NewDescriptor([&] { return SysDupfd(fd); });
 }

@@ -36,9 +36,6 @@ int NewDescriptor(Open open) {
 // or -1 when it is missing, a link or not a directory.
 int OpenDirectoryAt(int dirFd, const char* name);
 
-// Returns a new descriptor for what `fd` has open, or -1.
-int DuplicateDescriptor(int fd);
-
 // Returns how many descriptors live searches may hold at once: the soft
 // limit, raised towards the hard one on first use, less a reserve and less
 // what ClaimDescriptors took.

@@ -16,14 +16,17 @@ struct Drive {
   ino_t ino;
 };
 
-Drive drives[26];
-// The mapped ones, for the tests that ask about every root: most runs map
-// one drive, and every listed directory is asked about several times.
-const Drive* mapped[26];
-int mappedCount = 0;
-struct stat startDirectory;
-int startDirectoryKnown = 0;
-int initialized = 0;
+// The drives, all opened on first use.
+struct {
+  Drive drives[26];
+  // The mapped ones, for the tests that ask about every root: most runs
+  // map one drive, and every listed directory is asked about several times.
+  const Drive* mapped[26];
+  int mappedCount;
+  struct stat startDirectory;
+  int startDirectoryKnown;
+  int initialized;
+} mapping;
 
 // The mapping's own directory may be reached through links: the user named
 // it. Only what lies below a root is never followed.
@@ -44,11 +47,11 @@ int OpenRoot(const char* dir, Drive* drive) {
 // Every drive is opened before the first service runs, so the set of roots
 // never changes during a walk.
 void Initialize() {
-  if (initialized) return;
-  initialized = 1;
-  startDirectoryKnown = SysFstatat(AT_FDCWD, ".", &startDirectory, 0) == 0;
+  if (mapping.initialized) return;
+  mapping.initialized = 1;
+  mapping.startDirectoryKnown = SysFstatat(AT_FDCWD, ".", &mapping.startDirectory, 0) == 0;
   for (int i = 0; i < 26; ++i) {
-    drives[i].fd = -1;
+    mapping.drives[i].fd = -1;
     char name[] = "ZORV_DRIVE_?";
     name[sizeof name - 2] = static_cast<char>('A' + i);
     const char* dir = getenv(name);
@@ -57,8 +60,8 @@ void Initialize() {
       dir = getenv(name);
     }
     if (dir == nullptr && i == 'C' - 'A') dir = ".";
-    if (dir != nullptr && dir[0] != '\0' && OpenRoot(dir, &drives[i]))
-      mapped[mappedCount++] = &drives[i];
+    if (dir != nullptr && dir[0] != '\0' && OpenRoot(dir, &mapping.drives[i]))
+      mapping.mapped[mapping.mappedCount++] = &mapping.drives[i];
   }
 }
 
@@ -68,18 +71,19 @@ int DriveRootFd(char letter) {
   Initialize();
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return -1;
-  return drives[letter - 'A'].fd;
+  return mapping.drives[letter - 'A'].fd;
 }
 
 int IsMappedRoot(dev_t dev, ino_t ino) {
   Initialize();
-  for (int i = 0; i < mappedCount; ++i) {
-    if (mapped[i]->dev == dev && mapped[i]->ino == ino) return 1;
+  for (int i = 0; i < mapping.mappedCount; ++i) {
+    if (mapping.mapped[i]->dev == dev && mapping.mapped[i]->ino == ino) return 1;
   }
   return 0;
 }
 
 int IsStartDirectory(dev_t dev, ino_t ino) {
   Initialize();
-  return startDirectoryKnown && startDirectory.st_dev == dev && startDirectory.st_ino == ino;
+  return mapping.startDirectoryKnown && mapping.startDirectory.st_dev == dev &&
+         mapping.startDirectory.st_ino == ino;
 }

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/characters.h"
 #include "platform/dos_services.h"
-#include "platform/posix/entries/host_failure.h"
-#include "platform/posix/entries/mounts.h"
+#include "platform/posix/console/host_characters.h"
 #include "platform/posix/names/descriptors.h"
-#include "platform/posix/names/host_characters.h"
+#include "platform/posix/names/host_failure.h"
+#include "platform/posix/names/mounts.h"
 #include "platform/posix/system_calls.h"
+#include "walker/characters.h"
 
 // Returns the end of the component that starts at `p`: a separator or the
 // NUL. The second byte of a double-byte character (表 is 95h 5Ch) is never

@@ -6,7 +6,7 @@
 #include <stddef.h>
 
 #include "platform/dos_services.h"
-#include "platform/posix/entries/mounts.h"
+#include "platform/posix/names/mounts.h"
 
 // A path this long or shorter is split on the stack, without an allocation:
 // every service on a listed directory or a file splits one.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos_services.h"
+#include "platform/posix/console/key_wait.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/system_calls.h"
 
@@ -20,23 +21,26 @@ struct Level {
   char name[kMaxNameLength + 1];
 };
 
-Level levels[kMaxKeptNames];
-size_t keptCount = 0;
-int keptRoot = -1;
-int lent = 0;
-// The kept levels were checked since zorv last acted or waited (kept_way.h).
-int checked = 0;
-unsigned epoch = 0;
+// The kept way: the directories from a root down, and what vouches for them.
+struct {
+  Level levels[kMaxKeptNames];
+  size_t keptCount;
+  int keptRoot;
+  int lent;
+  // The kept levels were checked since zorv last acted or waited (kept_way.h).
+  int checked;
+  unsigned epoch;
+} way = {{}, 0, -1, 0, 0, 0};
 
 void DropFrom(size_t from) {
-  if (keptCount > from) ++epoch;
-  while (keptCount > from) SysClose(levels[--keptCount].fd);
+  if (way.keptCount > from) ++way.epoch;
+  while (way.keptCount > from) SysClose(way.levels[--way.keptCount].fd);
 }
 
 // Closes every kept directory unless one is lent; returns nonzero when it
 // closed any.
 int ReleaseKept() {
-  if (lent > 0 || keptCount == 0) return 0;
+  if (way.lent > 0 || way.keptCount == 0) return 0;
   DropFrom(0);
   return 1;
 }
@@ -59,61 +63,63 @@ int Keep(size_t index, int parentFd, const char* name) {
     SysClose(fd);
     return 0;
   }
-  Level& level = levels[index];
+  Level& level = way.levels[index];
   level.fd = fd;
   level.dev = st.st_dev;
   level.ino = st.st_ino;
   strcpy(level.name, name);
-  keptCount = index + 1;
-  ++epoch;
+  way.keptCount = index + 1;
+  ++way.epoch;
   return 1;
 }
 
 }  // namespace
 
 int KeptWayTo(int rootFd, char* const* names, size_t count) {
-  if (count == 0 || count > kMaxKeptNames || lent > 0) return -1;
+  if (count == 0 || count > kMaxKeptNames || way.lent > 0) return -1;
   // Kept descriptors are the first to go when the process runs out.
   SetKeptDescriptorSource(ReleaseKept);
-  if (rootFd != keptRoot) {
+  // What was checked holds no longer once zorv has waited for a key.
+  SetBeforeKeyWait(RecheckKeptWay);
+  if (rootFd != way.keptRoot) {
     DropFrom(0);
-    keptRoot = rootFd;
+    way.keptRoot = rootFd;
   }
   size_t i = 0;
-  while (i < keptCount && i < count && strcmp(levels[i].name, names[i]) == 0 &&
-         (checked || StillLeads(i == 0 ? rootFd : levels[i - 1].fd, levels[i]))) {
+  while (i < way.keptCount && i < count && strcmp(way.levels[i].name, names[i]) == 0 &&
+         (way.checked || StillLeads(i == 0 ? rootFd : way.levels[i - 1].fd, way.levels[i]))) {
     ++i;
   }
   DropFrom(i);
-  while (i < count && Keep(i, i == 0 ? rootFd : levels[i - 1].fd, names[i])) ++i;
+  while (i < count && Keep(i, i == 0 ? rootFd : way.levels[i - 1].fd, names[i])) ++i;
   if (i < count) {
-    checked = 0;
+    way.checked = 0;
     return -1;
   }
-  checked = 1;
-  ++lent;
-  return levels[count - 1].fd;
+  way.checked = 1;
+  ++way.lent;
+  return way.levels[count - 1].fd;
 }
 
 int LendKeptWayAgain(int fd, unsigned lentIn) {
-  if (lent > 0 || lentIn != epoch || !checked) return 0;
-  for (size_t i = 0; i < keptCount; ++i) {
-    if (levels[i].fd != fd) continue;
-    ++lent;
+  if (way.lent > 0 || lentIn != way.epoch || !way.checked) return 0;
+  for (size_t i = 0; i < way.keptCount; ++i) {
+    if (way.levels[i].fd != fd) continue;
+    ++way.lent;
     return 1;
   }
   return 0;
 }
 
 void ReturnKeptWay() {
-  if (lent > 0) --lent;
+  if (way.lent > 0) --way.lent;
 }
 
 void RecheckKeptWay() {
-  checked = 0;
-  ++epoch;
+  way.checked = 0;
+  ++way.epoch;
 }
 
-unsigned KeptWayEpoch() { return epoch; }
+unsigned KeptWayEpoch() { return way.epoch; }
 
 void ForgetKeptWay() { ReleaseKept(); }

@@ -1,4 +1,4 @@
-#include "platform/posix/entries/mounts.h"
+#include "platform/posix/names/mounts.h"
 
 #include <errno.h>
 #include <fcntl.h>

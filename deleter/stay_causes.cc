@@ -1,4 +1,4 @@
-#include "platform/stay_causes.h"
+#include "deleter/stay_causes.h"
 
 #include "platform/dos_services.h"
 

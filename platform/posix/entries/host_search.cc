@@ -11,22 +11,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/characters.h"
 #include "platform/dos_services.h"
+#include "platform/posix/console/host_characters.h"
 #include "platform/posix/console/progress.h"
 #include "platform/posix/entries/attribute_views.h"
 #include "platform/posix/entries/host_attributes.h"
 #include "platform/posix/entries/host_entry.h"
-#include "platform/posix/entries/host_failure.h"
-#include "platform/posix/entries/mounts.h"
+#include "platform/posix/entries/search_table.h"
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
 #include "platform/posix/names/drive_map.h"
-#include "platform/posix/names/host_characters.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/kept_way.h"
-#include "platform/posix/names/search_table.h"
+#include "platform/posix/names/mounts.h"
 #include "platform/posix/system_calls.h"
+#include "walker/characters.h"
+#include "walker/owned_string.h"
 
 // Marks the two entries a search makes up rather than reads.
 static const unsigned char kDotEntry = 0xff;
@@ -48,7 +49,7 @@ static int AppendRecord(Search* search, unsigned char type, const char* name) {
   // FitSnapshot gives back what is left over of a larger block.
   char* block = static_cast<char*>(
       GrowArray(search->snapshot, &search->snapshotCapacity, needed, kFirstSnapshotBlock, 1));
-  if (block == nullptr) OutOfMemory();
+  if (block == nullptr) ExitOutOfMemory();
   search->snapshot = block;
   search->snapshot[search->snapshotUsed] = static_cast<char>(type);
   memcpy(search->snapshot + search->snapshotUsed + 1, name, length + 1);
@@ -313,7 +314,7 @@ static int FindFirstResolving(char* dir, const char* pattern, unsigned attribute
 static int FindFirstTyped(const char* spec, size_t dirLength, const char* pattern,
                           unsigned attributes, FindRecord* record) {
   char* dir = strndup(spec, dirLength);
-  if (dir == nullptr) OutOfMemory();
+  if (dir == nullptr) ExitOutOfMemory();
   // Mostly the directory is there spelt as typed: opening it is then the
   // one look its resolution needs.
   int fd = OpenTypedDirectoryAsSpelt(dir);

@@ -1,4 +1,4 @@
-// MeasureChar and CharacterSetRefused on the host: characters are the
+// MeasureChar on the host: characters are the
 // locale's own (LC_CTYPE, as the console takes it), so Shift-JIS, Big5, GBK,
 // EUC and UTF-8 names split where their locale splits them.
 #include <limits.h>
@@ -8,8 +8,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_locale.h"
-#include "platform/posix/console/host_report.h"
-#include "platform/posix/names/host_characters.h"
+#include "platform/posix/console/host_characters.h"
 
 namespace {
 
@@ -19,33 +18,37 @@ namespace {
 // cost a call into the locale.
 enum ByteKind : unsigned char { kAlone, kBeginsNone, kBeginsLonger };
 
-ByteKind kinds[256];
-int learnt = 0;
-int asciiAlone = 0;
+// What MeasureChar has learnt of the locale, once.
+struct {
+  ByteKind kinds[256];
+  int learnt;
+  int asciiAlone;
+} table;
 
 void Learn() {
   InitConsoleLocale();
-  learnt = 1;
-  for (unsigned byte = 0; byte < 256; ++byte) kinds[byte] = kAlone;
-  asciiAlone = 1;
+  table.learnt = 1;
+  for (unsigned byte = 0; byte < 256; ++byte) table.kinds[byte] = kAlone;
+  table.asciiAlone = 1;
   if (MB_CUR_MAX == 1) return;
   for (unsigned byte = 1; byte < 256; ++byte) {
     char text = static_cast<char>(byte);
     mbstate_t state;
     memset(&state, 0, sizeof state);
     size_t length = mbrlen(&text, 1, &state);
-    if (length == static_cast<size_t>(-2)) kinds[byte] = kBeginsLonger;
-    if (length == static_cast<size_t>(-1)) kinds[byte] = kBeginsNone;
+    if (length == static_cast<size_t>(-2)) table.kinds[byte] = kBeginsLonger;
+    if (length == static_cast<size_t>(-1)) table.kinds[byte] = kBeginsNone;
   }
-  asciiAlone = 1;
-  for (unsigned byte = 1; byte < 0x80; ++byte) asciiAlone = asciiAlone && kinds[byte] == kAlone;
+  table.asciiAlone = 1;
+  for (unsigned byte = 1; byte < 0x80; ++byte)
+    table.asciiAlone = table.asciiAlone && table.kinds[byte] == kAlone;
 }
 
 // MeasureChar for a byte that may begin a longer character, or before the
 // table is learnt: out of line, so the common case costs no frame.
 [[gnu::noinline]] int MeasureSlowly(const char* text) {
-  if (!learnt) Learn();
-  ByteKind kind = kinds[static_cast<unsigned char>(text[0])];
+  if (!table.learnt) Learn();
+  ByteKind kind = table.kinds[static_cast<unsigned char>(text[0])];
   if (kind == kAlone) return 1;
   if (kind == kBeginsNone) return kInvalidChar;
   size_t available = strnlen(text, MB_LEN_MAX);
@@ -63,21 +66,11 @@ void Learn() {
 // Every byte of every name passes here: a byte that is a character alone
 // is answered from the table.
 int MeasureChar(const char* text) {
-  if (learnt && kinds[static_cast<unsigned char>(text[0])] == kAlone) return 1;
+  if (table.learnt && table.kinds[static_cast<unsigned char>(text[0])] == kAlone) return 1;
   return MeasureSlowly(text);
 }
 
 int AsciiStandsAlone() {
-  if (!learnt) Learn();
-  return asciiAlone;
-}
-
-int CharacterSetRefused() {
-  InitConsoleLocale();
-  // An encoding with shift states (ISO-2022) gives a byte a meaning that
-  // depends on the bytes before it: no byte of a name could be trusted to
-  // be what it looks like.
-  if (mblen(nullptr, 0) == 0) return 0;
-  ReportStatefulCharset(ConsoleCharset());
-  return 1;
+  if (!table.learnt) Learn();
+  return table.asciiAlone;
 }

@@ -1,4 +1,4 @@
-#include "platform/posix/names/search_table.h"
+#include "platform/posix/entries/search_table.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,28 +7,30 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/entries/host_failure.h"
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/system_calls.h"
+#include "walker/owned_string.h"
 
 namespace {
 
 // Searches nest as the walk does, so the table is a stack: the deepest
 // search is the last one. A slot freed out of order stays empty until the
 // slots above it are gone.
-Search** table = nullptr;
-size_t tableSize = 0;
-size_t tableCapacity = 0;
-unsigned nextSerial = 1;
-int openDescriptors = 0;
-// No slot below this one holds a descriptor that may be given up, so the
-// budget's search for one does not rescan the whole depth each time.
-size_t firstClosable = 0;
-
-// The deepest search's path, as DeepestSearchDir last built it.
-char* deepestDir = nullptr;
-size_t deepestDirCapacity = 0;
+struct {
+  Search** table;
+  size_t tableSize;
+  size_t tableCapacity;
+  unsigned nextSerial;
+  int openDescriptors;
+  // No slot below this one holds a descriptor that may be given up, so the
+  // budget's search for one does not rescan the whole depth each time.
+  size_t firstClosable;
+  // The deepest search's path, as DeepestSearchDir last built it.
+  char* deepestDir;
+  size_t deepestDirCapacity;
+} searches = {nullptr, 0, 0, 1, 0, 0, nullptr, 0};
 
 // A handle in a record's reserved bytes: a magic word, the search's slot
 // and serial, the mask, and the place of the entry in its snapshot.
@@ -40,28 +42,19 @@ const size_t kPlaceBytes = 13;
 static_assert(kPlaceBytes + sizeof(uint64_t) <= sizeof(FindRecord::reserved),
               "the handle fits the record's reserved bytes");
 
-// The core's out-of-memory message, "メモリが足りないため処理を中断しました",
-// as CP932 bytes: this layer is not compiled with the core's -fexec-charset.
-const char* const kOutOfMemory =
-    "\n\a"
-    "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8"
-    "\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x8f\x88\x97\x9d"
-    "\x82\xf0\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5"
-    "\x82\xbd";
-
 void CloseSearchFd(Search* search) {
   if (search->fd < 0) return;
   SysClose(search->fd);
   search->fd = -1;
-  --openDescriptors;
+  --searches.openDescriptors;
 }
 
 // A parent is live when its slot still holds it under the same serial; a
 // freed parent is never looked at.
 int ParentIsLive(const Search* search) {
   const Search* parent = search->parent;
-  if (parent == nullptr || search->parentSlot >= tableSize) return 0;
-  return table[search->parentSlot] == parent && parent->serial == search->parentSerial;
+  if (parent == nullptr || search->parentSlot >= searches.tableSize) return 0;
+  return searches.table[search->parentSlot] == parent && parent->serial == search->parentSerial;
 }
 
 // Returns nonzero when `search` holds a descriptor it can give up: it can
@@ -80,30 +73,25 @@ uint32_t MagicOf(const FindRecord* record) {
 
 static int CloseIdleSearchDescriptor();
 
-void OutOfMemory() {
-  WriteText(kStdout, kOutOfMemory);
-  ProgramExit(1);
-}
-
 Search* AddSearch(size_t dirLength) {
   // Only searches hold descriptors worth giving back.
   SetSpareDescriptorSource(CloseIdleSearchDescriptor);
-  Search** grown =
-      static_cast<Search**>(GrowArray(table, &tableCapacity, tableSize + 1, 16, sizeof(Search*)));
-  if (grown == nullptr) OutOfMemory();
-  table = grown;
+  Search** grown = static_cast<Search**>(GrowArray(searches.table, &searches.tableCapacity,
+                                                   searches.tableSize + 1, 16, sizeof(Search*)));
+  if (grown == nullptr) ExitOutOfMemory();
+  searches.table = grown;
   // malloc and memset rather than calloc: the C library's calloc takes no
   // block from the per-thread cache that the last search's freed block sits
   // in, so every listed directory would cost a fresh allocation.
   Search* search = static_cast<Search*>(malloc(sizeof(Search)));
-  if (search == nullptr) OutOfMemory();
+  if (search == nullptr) ExitOutOfMemory();
   memset(search, 0, sizeof(Search));
   search->dirLength = dirLength;
   search->fd = -1;
-  search->serial = nextSerial++;
-  if (nextSerial == 0) nextSerial = 1;
-  search->slot = static_cast<uint32_t>(tableSize);
-  table[tableSize++] = search;
+  search->serial = searches.nextSerial++;
+  if (searches.nextSerial == 0) searches.nextSerial = 1;
+  search->slot = static_cast<uint32_t>(searches.tableSize);
+  searches.table[searches.tableSize++] = search;
   return search;
 }
 
@@ -112,7 +100,8 @@ void LinkToParent(Search* search, Search* parent, const char* name) {
   search->parentSlot = parent->slot;
   search->parentSerial = parent->serial;
   search->name = name;
-  if (search->fd >= 0 && search->slot < firstClosable) firstClosable = search->slot;
+  if (search->fd >= 0 && search->slot < searches.firstClosable)
+    searches.firstClosable = search->slot;
 }
 
 // Gives `parent`, which gave up its descriptor, the directory above the
@@ -128,14 +117,15 @@ static void ReopenThroughDotDot(Search* parent, const Search* child) {
     return;
   }
   parent->fd = fd;
-  ++openDescriptors;
-  if (parent->slot < firstClosable) firstClosable = parent->slot;
+  ++searches.openDescriptors;
+  if (parent->slot < searches.firstClosable) searches.firstClosable = parent->slot;
 }
 
 void EndSearch(Search* search) {
-  table[search->slot] = nullptr;
-  while (tableSize > 0 && table[tableSize - 1] == nullptr) --tableSize;
-  if (firstClosable > tableSize) firstClosable = tableSize;
+  searches.table[search->slot] = nullptr;
+  while (searches.tableSize > 0 && searches.table[searches.tableSize - 1] == nullptr)
+    --searches.tableSize;
+  if (searches.firstClosable > searches.tableSize) searches.firstClosable = searches.tableSize;
   Search* parent = ParentIsLive(search) ? search->parent : nullptr;
   if (parent != nullptr && parent->fd < 0 && search->fd >= 0) ReopenThroughDotDot(parent, search);
   CloseSearchFd(search);
@@ -160,8 +150,8 @@ unsigned MaskOfRecord(const FindRecord* record) { return record->reserved[kMaskB
 Search* SearchOfRecord(const FindRecord* record) {
   uint32_t words[3];
   memcpy(words, record->reserved, sizeof words);
-  if (words[0] != kHandleMagic || words[1] >= tableSize) return nullptr;
-  Search* search = table[words[1]];
+  if (words[0] != kHandleMagic || words[1] >= searches.tableSize) return nullptr;
+  Search* search = searches.table[words[1]];
   if (search == nullptr || search->serial != words[2]) return nullptr;
   return search;
 }
@@ -195,8 +185,8 @@ void StoreHandedOn(FindRecord* record) {
 int IsHandedOn(const FindRecord* record) { return MagicOf(record) == kHandedOnMagic; }
 
 const char* DeepestSearchDir() {
-  if (tableSize == 0) return nullptr;
-  const Search* deepest = table[tableSize - 1];
+  if (searches.tableSize == 0) return nullptr;
+  const Search* deepest = searches.table[searches.tableSize - 1];
   // The names from the deepest up to its typed directory, then written
   // from the end of the path back.
   size_t length = 0;
@@ -205,19 +195,20 @@ const char* DeepestSearchDir() {
   if (at->typedDir == nullptr) return nullptr;
   size_t typedLength = strlen(at->typedDir);
   length += typedLength;
-  char* block = static_cast<char*>(GrowArray(deepestDir, &deepestDirCapacity, length + 1, 256, 1));
+  char* block = static_cast<char*>(
+      GrowArray(searches.deepestDir, &searches.deepestDirCapacity, length + 1, 256, 1));
   if (block == nullptr) return nullptr;
-  deepestDir = block;
-  deepestDir[length] = '\0';
+  searches.deepestDir = block;
+  searches.deepestDir[length] = '\0';
   size_t end = length;
   for (at = deepest; ParentIsLive(at); at = at->parent) {
     size_t nameLength = strlen(at->name);
     end -= nameLength;
-    memcpy(deepestDir + end, at->name, nameLength);
-    deepestDir[--end] = '\\';
+    memcpy(searches.deepestDir + end, at->name, nameLength);
+    searches.deepestDir[--end] = '\\';
   }
-  memcpy(deepestDir, at->typedDir, typedLength);
-  return deepestDir;
+  memcpy(searches.deepestDir, at->typedDir, typedLength);
+  return searches.deepestDir;
 }
 
 // Reopens `search` by its name in its parent, which must have a descriptor.
@@ -263,13 +254,13 @@ int SearchFd(Search* search) {
 // Shallow searches are idle the longest; a search with no parent to reopen
 // it through keeps its descriptor.
 static int CloseIdleSearchDescriptor() {
-  for (size_t i = firstClosable; i < tableSize; ++i) {
-    if (!Closable(table[i])) {
-      if (i == firstClosable) ++firstClosable;
+  for (size_t i = searches.firstClosable; i < searches.tableSize; ++i) {
+    if (!Closable(searches.table[i])) {
+      if (i == searches.firstClosable) ++searches.firstClosable;
       continue;
     }
-    if (i + 1 == tableSize) break;  // the deepest search is the one in use
-    CloseSearchFd(table[i]);
+    if (i + 1 == searches.tableSize) break;  // the deepest search is the one in use
+    CloseSearchFd(searches.table[i]);
     return 1;
   }
   return 0;
@@ -277,18 +268,19 @@ static int CloseIdleSearchDescriptor() {
 
 void FitDescriptorBudget(const Search* keep) {
   int budget = SearchDescriptorBudget();
-  size_t i = firstClosable;
-  while (openDescriptors > budget && i < tableSize) {
-    Search* search = table[i];
+  size_t i = searches.firstClosable;
+  while (searches.openDescriptors > budget && i < searches.tableSize) {
+    Search* search = searches.table[i];
     if (search != keep && Closable(search)) CloseSearchFd(search);
-    if (i == firstClosable && !Closable(search)) ++firstClosable;
+    if (i == searches.firstClosable && !Closable(search)) ++searches.firstClosable;
     ++i;
   }
 }
 
 void SetSearchFd(Search* search, int fd) {
   search->fd = fd;
-  ++openDescriptors;
-  if (search->slot < firstClosable && ParentIsLive(search)) firstClosable = search->slot;
+  ++searches.openDescriptors;
+  if (search->slot < searches.firstClosable && ParentIsLive(search))
+    searches.firstClosable = search->slot;
   FitDescriptorBudget(search);
 }

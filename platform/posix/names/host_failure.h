@@ -1,7 +1,7 @@
 // Why the last host service failed, kept for the report of what stays: an
 // errno value, or one of the host's own reasons below.
-#ifndef ZORV_PLATFORM_POSIX_ENTRIES_HOST_FAILURE_H_
-#define ZORV_PLATFORM_POSIX_ENTRIES_HOST_FAILURE_H_
+#ifndef ZORV_PLATFORM_POSIX_NAMES_HOST_FAILURE_H_
+#define ZORV_PLATFORM_POSIX_NAMES_HOST_FAILURE_H_
 
 #include <stddef.h>
 
@@ -41,4 +41,4 @@ int NoteErrnoIsGone();
 // Returns nonzero when the last failure says the entry is gone.
 int LastFailureIsGone();
 
-#endif  // ZORV_PLATFORM_POSIX_ENTRIES_HOST_FAILURE_H_
+#endif  // ZORV_PLATFORM_POSIX_NAMES_HOST_FAILURE_H_

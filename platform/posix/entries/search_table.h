@@ -9,8 +9,8 @@
 // back, it reopens the directory from the nearest search above it that
 // holds one, by those names exactly, and takes it only if it is the very
 // directory it listed (device and inode).
-#ifndef ZORV_PLATFORM_POSIX_NAMES_SEARCH_TABLE_H_
-#define ZORV_PLATFORM_POSIX_NAMES_SEARCH_TABLE_H_
+#ifndef ZORV_PLATFORM_POSIX_ENTRIES_SEARCH_TABLE_H_
+#define ZORV_PLATFORM_POSIX_ENTRIES_SEARCH_TABLE_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -102,7 +102,4 @@ void SetSearchFd(Search* search, int fd);
 // budget; `keep` keeps its own.
 void FitDescriptorBudget(const Search* keep);
 
-// Ends the program with the core's out-of-memory message.
-[[noreturn]] void OutOfMemory();
-
-#endif  // ZORV_PLATFORM_POSIX_NAMES_SEARCH_TABLE_H_
+#endif  // ZORV_PLATFORM_POSIX_ENTRIES_SEARCH_TABLE_H_

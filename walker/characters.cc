@@ -1,4 +1,4 @@
-#include "platform/characters.h"
+#include "walker/characters.h"
 
 #include <string.h>
 

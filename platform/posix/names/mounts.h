@@ -1,8 +1,8 @@
 // Mount boundaries on the host. The walk never crosses into another mount,
 // bind mounts included: the device number alone cannot tell a bind mount
 // of a directory on the same file system, the mount ID can.
-#ifndef ZORV_PLATFORM_POSIX_ENTRIES_MOUNTS_H_
-#define ZORV_PLATFORM_POSIX_ENTRIES_MOUNTS_H_
+#ifndef ZORV_PLATFORM_POSIX_NAMES_MOUNTS_H_
+#define ZORV_PLATFORM_POSIX_NAMES_MOUNTS_H_
 
 #include <sys/stat.h>
 
@@ -38,4 +38,4 @@ int IsMountPointIn(int dirFd, const char* name, const EntryLook& look);
 // subdirectory is entered.
 void ReportMountsUnknown(int error);
 
-#endif  // ZORV_PLATFORM_POSIX_ENTRIES_MOUNTS_H_
+#endif  // ZORV_PLATFORM_POSIX_NAMES_MOUNTS_H_

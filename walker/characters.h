@@ -3,8 +3,8 @@
 // lead-byte table, the host from its locale); everything that splits,
 // raises, compares or joins names goes through these functions, so a
 // second byte is never a separator, never a letter to raise or fold.
-#ifndef ZORV_PLATFORM_CHARACTERS_H_
-#define ZORV_PLATFORM_CHARACTERS_H_
+#ifndef ZORV_WALKER_CHARACTERS_H_
+#define ZORV_WALKER_CHARACTERS_H_
 
 #include <stddef.h>
 
@@ -69,4 +69,4 @@ inline int MeasureByLeadByte(int isLead, const char* text) {
   return text[1] != '\0' ? 2 : kPartialChar;
 }
 
-#endif  // ZORV_PLATFORM_CHARACTERS_H_
+#endif  // ZORV_WALKER_CHARACTERS_H_

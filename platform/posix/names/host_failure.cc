@@ -1,11 +1,14 @@
-#include "platform/posix/entries/host_failure.h"
+#include "platform/posix/names/host_failure.h"
 
 #include <errno.h>
 
 #include "platform/dos_services.h"
 
-static int lastFailure = 0;
-static int lastIsListing = 0;
+// The last failure a host service noted.
+static struct {
+  int reason;
+  int isListing;  // a NoteListingFailure, not yet placed
+} last = {0, 0};
 
 // A placed listing failure keeps its errno in the low bits and the count of
 // names above plus one in the rest; errno values are far below 1 << 12.
@@ -14,19 +17,19 @@ static const int kErrorMask = (1 << kErrorBits) - 1;
 static const size_t kMostNamesPlaced = (static_cast<size_t>(1) << (30 - kErrorBits)) - 1;
 
 void NoteFailure(int reason) {
-  lastFailure = reason;
-  lastIsListing = 0;
+  last.reason = reason;
+  last.isListing = 0;
 }
 
 void NoteListingFailure(int error) {
   NoteFailure(error);
-  lastIsListing = error != ENOENT && error > 0 && error <= kErrorMask;
+  last.isListing = error != ENOENT && error > 0 && error <= kErrorMask;
 }
 
 void PlaceListingFailure(size_t namesAbove) {
-  if (!lastIsListing || namesAbove >= kMostNamesPlaced) return;
-  lastFailure |= static_cast<int>(namesAbove + 1) << kErrorBits;
-  lastIsListing = 0;
+  if (!last.isListing || namesAbove >= kMostNamesPlaced) return;
+  last.reason |= static_cast<int>(namesAbove + 1) << kErrorBits;
+  last.isListing = 0;
 }
 
 int ReasonError(int reason, size_t* namesAbove) {
@@ -41,6 +44,6 @@ int NoteErrnoIsGone() {
   return LastFailureIsGone();
 }
 
-int LastFailureIsGone() { return lastFailure == ENOENT; }
+int LastFailureIsGone() { return last.reason == ENOENT; }
 
-int LastFailure() { return lastFailure; }
+int LastFailure() { return last.reason; }

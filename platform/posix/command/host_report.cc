@@ -1,6 +1,6 @@
-// ReportStaying and ReportDrive: what a Linux user must know and DOS never
-// said, one line each on standard error. The texts are UTF-8 here and CP932
-// in the binary (this file is compiled like the core), converted to the
+// ReportStaying, ReportDrive, ReportDriveHint and ReportUnknownOption: what
+// a Linux user must know and DOS never said, one line each on standard
+// error. The texts are the layer's (console/host_texts.h), converted to the
 // locale's character set on the way out like every message.
 #include <errno.h>
 #include <fcntl.h>
@@ -10,16 +10,16 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/characters.h"
+#include "deleter/stay_causes.h"
 #include "platform/dos_services.h"
 #include "platform/posix/console/console_stream.h"
-#include "platform/posix/console/host_report.h"
+#include "platform/posix/console/host_texts.h"
 #include "platform/posix/entries/host_entry.h"
-#include "platform/posix/entries/host_failure.h"
 #include "platform/posix/names/drive_map.h"
+#include "platform/posix/names/host_failure.h"
 #include "platform/posix/names/host_path.h"
 #include "platform/posix/names/kept_way.h"
-#include "platform/stay_causes.h"
+#include "walker/characters.h"
 
 // Writes the C library's own words for `error`, as the host's other tools
 // print them: in the language LC_MESSAGES names and already in the
@@ -34,13 +34,13 @@ static void WriteReason(int reason) {
   if (reason == 0) return;
   WriteText(kStderr, ": ");
   if (reason == kAmbiguousName) {
-    WriteText(kStderr, "大文字と小文字だけが違う名前が複数あります");
+    WriteText(kStderr, kAmbiguousNameText);
   } else if (reason == kUnmappedDrive) {
-    WriteText(kStderr, "ドライブがディレクトリに割り当てられていません");
+    WriteText(kStderr, kUnmappedDriveText);
   } else if (reason == kMountPoint) {
-    WriteText(kStderr, "別のファイルシステムのマウントポイントです");
+    WriteText(kStderr, kMountPointText);
   } else if (reason == kDriveRoot) {
-    WriteText(kStderr, "ドライブのルートです");
+    WriteText(kStderr, kDriveRootText);
   } else {
     WriteSystemText(reason);
   }
@@ -67,9 +67,9 @@ static void WriteDriveDirectory(char letter) {
                    ' ', '\0'};
   WriteText(kStderr, " (");
   WritePath(kStderr, drive);
-  WriteText(kStderr, "は ");
+  WriteText(kStderr, kDriveIsText);
   WritePath(kStderr, dir);
-  WriteText(kStderr, " です)");
+  WriteText(kStderr, kDriveIsEnd);
 }
 
 // Ends the line begun by ConsoleBeginLine.
@@ -149,17 +149,17 @@ void ReportDrive(const char* path) {
   int known = mapped && ResolvedDirectory(path, dir);
   NoteFailure(failure);
   ConsoleBeginLine();
-  WriteText(kStderr, "zorv: ドライブ ");
+  WriteText(kStderr, kDriveLineStart);
   WritePath(kStderr, path);
   if (!mapped) {
-    WriteText(kStderr, " はどのディレクトリにも割り当てられていません");
+    WriteText(kStderr, kDriveUnmappedText);
   } else if (!known) {
     // No /proc to name it by, or it went meanwhile.
-    WriteText(kStderr, " のディレクトリ名は分かりません");
+    WriteText(kStderr, kDriveUnnamedText);
   } else {
-    WriteText(kStderr, " は ");
+    WriteText(kStderr, kDriveDirectoryStart);
     WritePath(kStderr, dir);
-    WriteText(kStderr, " です");
+    WriteText(kStderr, kDriveDirectoryEnd);
   }
   EndLine();
 }
@@ -170,9 +170,7 @@ void ReportDriveHint(int stream) {
   // Standard error's lines go out whole; standard output (--help) is the
   // screen asked for, written like it.
   if (stream == kStderr) ConsoleBeginLine();
-  WriteText(stream,
-            "zorv: C: は zorv を起動したディレクトリです。ほかのドライブ X: は環境変数 "
-            "ZORV_DRIVE_X=<ディレクトリ> で割り当てます");
+  WriteText(stream, kDriveHintText);
   if (stream == kStderr) {
     EndLine();
   } else {
@@ -184,24 +182,6 @@ void ReportUnknownOption(const char* word) {
   ConsoleBeginLine();
   WriteText(kStderr, "zorv: ");
   WritePath(kStderr, word);
-  WriteText(kStderr, ": 知らないオプションです (オプションは /m、/s、/r)");
-  EndLine();
-}
-
-// Said once, before anything is read as a name.
-void ReportStatefulCharset(const char* charset) {
-  ConsoleBeginLine();
-  WriteText(kStderr, "zorv: ロケールの文字コード ");
-  WritePath(kStderr, charset);
-  WriteText(kStderr,
-            " はシフト状態を持つため、名前を正しく読めません。"
-            "UTF-8 か Shift-JIS のロケールで実行してください");
-  EndLine();
-}
-
-void ReportOutputFailed(int error) {
-  ConsoleBeginLine();
-  WriteText(kStderr, "zorv: 標準出力に書き込めません: ");
-  WriteSystemText(error);
+  WriteText(kStderr, kUnknownOptionText);
   EndLine();
 }
