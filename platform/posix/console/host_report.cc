@@ -12,6 +12,7 @@
 
 #include "platform/characters.h"
 #include "platform/dos_services.h"
+#include "platform/posix/console/argument_hint.h"
 #include "platform/posix/console/console_stream.h"
 #include "platform/posix/console/host_report.h"
 #include "platform/posix/entries/host_entry.h"
@@ -186,6 +187,7 @@ void ReportUnknownOption(const char* word) {
   WritePath(kStderr, word);
   WriteText(kStderr, ": 知らないオプションです (オプションは /m、/s、/r)");
   EndLine();
+  ReportPathWord(word);
 }
 
 // Said once, before anything is read as a name.
