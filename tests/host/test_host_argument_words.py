@@ -10,7 +10,8 @@ import subprocess
 import tempfile
 import unittest
 
-from host_fixture import ZORV, DriveTestCase, tree_state, write_file, zorv_env
+from host_fixture import (ZORV, DriveTestCase, shift_jis_locale, tree_state, write_file,
+                          zorv_env)
 
 DRIVE_NAME_INVALID = "\n\aドライブ名の指定が不正です"
 UNKNOWN_OPTION = ": 知らないオプションです (オプションは /m、/s、/r)\n"
@@ -119,6 +120,22 @@ class HintTest(DriveTestCase):
                     path = os.fsdecode(path)
                     if path != goes and not path.startswith(goes + "/"):
                         self.assertTrue(os.path.lexists(os.path.join(root, path)), path)
+
+    def test_the_line_in_a_shift_jis_locale(self):
+        # The text in the locale's character set, the paths as their bytes.
+        sjis, why = shift_jis_locale()
+        if sjis is None:
+            self.skipTest(why)
+        c = os.path.realpath(self.c)
+        done = subprocess.run([ZORV, "-rf", "my dir"], capture_output=True, cwd=self.c,
+                              env=zorv_env(**sjis), timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.splitlines()[-1], ("zorv: -rf" + RM_OPTION[:-1]).encode("cp932"))
+        done = subprocess.run([ZORV, "my dir"], capture_output=True, cwd=self.c,
+                              env=zorv_env(**sjis), timeout=60)
+        self.assertEqual(done.stderr.splitlines()[-1],
+                         ("zorv: ディレクトリはドライブ名から指定します (C: は ").encode("cp932")
+                         + os.fsencode(c) + " です): zorv 'c:/my dir'".encode("cp932"))
 
     def test_words_no_command_names_exactly(self):
         c = os.path.realpath(self.c)
