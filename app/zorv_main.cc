@@ -54,7 +54,8 @@ static int HoldsWildcard(const char* list) {
 // of that byte would take in, or the platform would cut a component of it
 // (DOS: to 8.3). Any such reading could name an entry the user never typed.
 static int ReadsTwoWays(const char* list) {
-  TokenSplitter splitter(list, kListDelimiters);
+  char own[2];
+  TokenSplitter splitter(list, DirectoryDelimiters(list, own));
   while (const char* token = splitter.Next()) {
     if (!ReadsOneWay(token)) return 1;
     // A component the platform would cut names another entry; a token
@@ -91,6 +92,36 @@ static void ActOnConventionWords(int argc, char** argv) {
   }
 }
 
+// Returns the byte the directory words are joined with where each word is
+// one directory: ";" when no word holds it, else the first byte none
+// holds, so that splitting the list gives back the words exactly; 0 when a
+// word is empty (it names nothing) or every byte is held.
+static char JoiningByte(int argc, char** argv) {
+  unsigned char held[256] = {0};
+  for (int i = 1; i < argc; ++i) {
+    const unsigned char* word = reinterpret_cast<const unsigned char*>(argv[i]);
+    if (word[0] == '/') continue;
+    if (word[0] == '\0') return '\0';
+    for (; *word != '\0'; ++word) held[*word] = 1;
+  }
+  if (!held[static_cast<unsigned char>(';')]) return ';';
+  for (unsigned byte = 1; byte < 256; ++byte) {
+    // A wildcard byte would refuse the list as a wildcard.
+    if (!held[byte] && byte != '*' && byte != '?') return static_cast<char>(byte);
+  }
+  return '\0';
+}
+
+// Returns the first directory word without a drive (empty, or without a
+// colon as its second byte), or null.
+static const char* WordWithoutDrive(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (word[0] != '/' && (word[0] == '\0' || word[1] != ':')) return word;
+  }
+  return nullptr;
+}
+
 int ZorvMain(int argc, char** argv) {
   if (argc < 2) ShowUsage(0);
   // DOS takes both words as directories, as it always has.
@@ -105,6 +136,15 @@ int ZorvMain(int argc, char** argv) {
   // Each argument goes on at the list's end: thousands of them on a host
   // command line must not cost a scan of the list each.
   char* listEnd = dirList;
+  // DOS splits the list at ";, " as it splits its command tail; a host word
+  // is one directory whatever it holds.
+  char joiner = ';';
+  int wordRefused = 0;
+  if (OneDirectoryPerWord()) {
+    joiner = JoiningByte(argc, argv);
+    wordRefused = joiner == '\0';
+    if (wordRefused) joiner = ';';
+  }
 
   int status = 0;
   {
@@ -113,16 +153,20 @@ int ZorvMain(int argc, char** argv) {
       if (argv[i][0] == '/') {
         ApplyOption(argv[i], &deleter);
       } else {
-        *listEnd++ = ';';
+        *listEnd++ = joiner;
         for (const char* at = argv[i]; (*listEnd = *at) != '\0'; ++at) ++listEnd;
       }
     }
     if (!deleter.SetPatterns(kDefaultPatterns) || HoldsWildcard(dirList) || ReadsTwoWays(dirList)) {
       WriteText(kStdout, "\n\aファイル名の指定が不正です");
       status = 1;
-    } else if (!deleter.SetDirectories(dirList)) {
+    } else if (wordRefused || !deleter.SetDirectories(dirList)) {
       WriteText(kStdout, "\n\aドライブ名の指定が不正です");
       status = 1;
+      if (OneDirectoryPerWord()) {
+        const char* word = WordWithoutDrive(argc, argv);
+        if (word != nullptr) ReportNoDrive(word);
+      }
     } else {
       deleter.Run();
       status = deleter.Failed();

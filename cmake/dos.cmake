@@ -49,7 +49,7 @@ set(ZORV_DOS_CODE_FLAGS
   -ffunction-sections -fdata-sections -flto -flto-partition=one)
 set(ZORV_DOS_FLAGS
   -std=c++17 ${ZORV_DOS_CODE_FLAGS}
-  -fexec-charset=CP932 -DZORV_VERSION="${PROJECT_VERSION}" -DZORV_NAME_MAX=12 -DZORV_DEFERRED_DELETIONS=0 -Wall -Wextra
+  -fexec-charset=CP932 -DZORV_VERSION="${PROJECT_VERSION}" -DZORV_NAME_MAX=12 -DZORV_DEFERRED_DELETIONS=0 -DZORV_SPLITS_COMMAND_TAIL=1 -Wall -Wextra
   -nostdinc -isystem ${ZORV_DOS_GCC_INCLUDE}
   -I${PROJECT_SOURCE_DIR}/platform/dos/include -I${PROJECT_SOURCE_DIR})
 

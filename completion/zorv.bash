@@ -149,8 +149,9 @@ _zorv_quote() {
 # Prints, each followed by NUL, what completes $2 to the name of each
 # subdirectory of the drive directory $1 below the names $3... (zorv's
 # path, "." and ".." applied) that zorv can name: a real directory, not a
-# link, with no blank, ",", ";" (zorv's list separators), "\", "*" or "?"
-# in its name and no other entry that differs from it only in ASCII case
+# link, with no "\" (zorv's separator), "*" or "?" in its name (blanks,
+# commas and semicolons are fine: each word is one directory) and no other
+# entry that differs from it only in ASCII case
 # (zorv takes neither of two such twins); names that begin with a dot only
 # when $2 does. The names that begin with $2 are taken; when none does,
 # those that begin with it ignoring ASCII case, as zorv matches names
@@ -191,7 +192,7 @@ _zorv_subdirectories() (
     name=${entry##*/}
     [[ $name != . && $name != .. ]] || continue
     [[ $name != .* || $prefix == .* ]] || continue
-    [[ $name != *[' ,;\*?']* && ${folded[${name,,}]} == x ]] || continue
+    [[ $name != *['\*?']* && ${folded[${name,,}]} == x ]] || continue
     real_directory "$entry" && names+=("$name")
   done
   exact=()
@@ -222,8 +223,8 @@ _zorv_complete_path() {
   _zorv_drive_directory "${value:0:1}" || return
   root=$REPLY
   path=${value:2}
-  # zorv would read these as several directories or as a wildcard.
-  [[ $path == *[' ,;*?']* ]] && return
+  # zorv would refuse these as a wildcard.
+  [[ $path == *['*?']* ]] && return
   prefix=${path##*[/\\]}
   local head=${path:0:${#path}-${#prefix}} parts=() part
   # The separator the user writes; / when none is written yet.

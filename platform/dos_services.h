@@ -217,6 +217,31 @@ int CharacterSetRefused();
 // elsewhere they are directories like any word without a "/".
 int StrictOptionWords();
 
+// Returns nonzero where each directory word of the command line names one
+// directory whatever bytes it holds (the host, whose shell has cut the
+// words already: names hold blanks, commas and semicolons), and an empty
+// word is refused like one without a drive. Returns 0 where the words are
+// joined with ";" and the list split again at ";, ", as DOS splits its
+// command tail. DOS's build sets ZORV_SPLITS_COMMAND_TAIL to 1, and the
+// service is then an inline 0: the splitter's delimiters stay a constant
+// the optimiser sees before it inlines across files (a service linked from
+// platform/dos costs ZORV.EXE 16 bytes).
+#ifndef ZORV_SPLITS_COMMAND_TAIL
+#define ZORV_SPLITS_COMMAND_TAIL 0
+#endif
+
+#if ZORV_SPLITS_COMMAND_TAIL
+inline int OneDirectoryPerWord() { return 0; }
+#else
+int OneDirectoryPerWord();
+#endif
+
+// Says on standard error, after the drive-name refusal, how to name the
+// directory word `word` that has no drive (a relative or empty word, an rm
+// option). One-sided: a Linux user types such words by habit; DOS says
+// nothing.
+void ReportNoDrive(const char* word);
+
 // Returns nonzero when the platform's paths hold every component of the
 // typed directory `path` ("X:" first) as it is spelt. DOS cuts a
 // component to eight bytes before its dot and three after it, and at a

@@ -35,7 +35,8 @@ int TreeWalker::SetPatterns(const char* spec) {
 
 // Returns the number of tokens in `spec`.
 static int CountTokens(const char* spec) {
-  TokenSplitter splitter(spec, kListDelimiters);
+  char own[2];
+  TokenSplitter splitter(spec, DirectoryDelimiters(spec, own));
   int count = 0;
   while (splitter.Next() != nullptr) ++count;
   return count;
@@ -47,7 +48,8 @@ int TreeWalker::SetDirectories(const char* spec) {
   // anywhere refuses the whole list.
   int count = CountTokens(spec);
   dirs = reinterpret_cast<char**>(AllocateOrExit(sizeof(char*) * (count > 0 ? count : 1)));
-  TokenSplitter splitter(spec, kListDelimiters);
+  char own[2];
+  TokenSplitter splitter(spec, DirectoryDelimiters(spec, own));
   while (dirCount < count) {
     char* token = splitter.Next();
     if (token[1] != ':') return 0;

@@ -19,6 +19,18 @@ const int kMaxPatterns = 150;
 const int kMaxPatternLength = 14;
 const char* const kListDelimiters = ";, ";
 
+// Returns the bytes the directory list `spec` splits at: kListDelimiters,
+// or, where each word is one directory (OneDirectoryPerWord), only the
+// byte the words were joined with, which no word holds and which the list
+// begins with; it is then kept in `own` (two bytes). Inline, so that DOS's
+// constant set stays a constant to the splitter.
+inline const char* DirectoryDelimiters(const char* spec, char* own) {
+  if (!OneDirectoryPerWord()) return kListDelimiters;
+  own[0] = spec[0];
+  own[1] = '\0';
+  return own;
+}
+
 class TreeWalker {
  public:
   TreeWalker();
@@ -29,7 +41,8 @@ class TreeWalker {
   // list, a pattern longer than kMaxPatternLength, or a match-all pattern
   // that RefuseMatchAll refuses.
   virtual int SetPatterns(const char* spec);
-  // Slot 1. Stores every directory of `spec`, a trailing backslash removed,
+  // Slot 1. Stores every directory of `spec` (split at the bytes
+  // DirectoryDelimiters gives), a trailing backslash removed,
   // spelt as SpellListedPath gives it; returns 1, or 0 for an empty list or
   // any token without a colon as its second byte.
   virtual int SetDirectories(const char* spec);

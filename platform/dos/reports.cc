@@ -22,3 +22,5 @@ void ReportDrive(const char*) {}
 void ReportDriveHint(int) {}
 
 void ReportUnknownOption(const char*) {}
+
+void ReportNoDrive(const char*) {}

@@ -15,7 +15,7 @@ import subprocess
 DIRECTORIES = [
     b"old", b"old/sub", b"old/sub/deeper", b"old/subway", b"usb_scratch", b"my dir", b"it's",
     "表示".encode(), b"raw\xff", b"twin", b"TWIN", b".hidden", b"back\\slash", b"semi;colon",
-    b"comma,name", b"ddir", b"ddir/deep", b"ddir/Mixed",
+    b"comma,name", b"all, of;it", b"ddir", b"ddir/deep", b"ddir/Mixed",
 ]
 FILES = [b"file_old"]
 LINKS = [(b"link_old", b"old")]
@@ -134,18 +134,26 @@ CASES = [
     ("'c:\\old'\\\\s", {}, ["'c:\\old'\\\\sub\\\\", "'c:\\old'\\\\subway\\\\"], None),
     # An unfinished backslash at the end is a separator still to be typed.
     ("c:\\", {}, ["c:\\\\old\\\\", "c:\\\\usb_scratch\\\\", "c:\\\\it\\'s\\\\",
-                "c:\\\\表示\\\\", "c:\\\\$'raw\\377\\\\'", "c:\\\\ddir\\\\"], None),
-    # Names that need quoting, and names zorv cannot take as one directory.
+                "c:\\\\表示\\\\", "c:\\\\$'raw\\377\\\\'", "c:\\\\ddir\\\\",
+                "c:\\\\my\\ dir\\\\", "c:\\\\semi\\;colon\\\\", "c:\\\\comma\\,name\\\\",
+                "c:\\\\all\\,\\ of\\;it\\\\"], None),
+    # Names that need quoting (each word is one directory, so blanks, commas
+    # and semicolons are quoted as bash needs), and names zorv cannot take
+    # as one directory.
     ("c:/it", {}, ["c:/it\\'s/"], b"it's"),
     ("'c:/it", {}, ["'c:/it'\\''s/"], b"it's"),
     ("\"c:/it", {}, ["\"c:/it's/"], b"it's"),
     ("c:/表", {}, ["c:/表示/"], "表示".encode()),
     ("c:/raw", {}, ["c:/raw$'\\377/'"], b"raw\xff"),
-    ("c:/my", {}, [], None),
-    ("'c:/my d", {}, [], None),
+    ("c:/my", {}, ["c:/my\\ dir/"], b"my dir"),
+    ("c:/my\\ d", {}, ["c:/my\\ dir/"], b"my dir"),
+    ("'c:/my d", {}, ["'c:/my dir/"], b"my dir"),
+    ("\"c:/my", {}, ["\"c:/my dir/"], b"my dir"),
+    ("c:/semi", {}, ["c:/semi\\;colon/"], b"semi;colon"),
+    ("c:/comma", {}, ["c:/comma\\,name/"], b"comma,name"),
+    ("c:/all", {}, ["c:/all\\,\\ of\\;it/"], b"all, of;it"),
+    ("'c:/all", {}, ["'c:/all, of;it/"], b"all, of;it"),
     ("c:/back", {}, [], None),
-    ("c:/semi", {}, [], None),
-    ("c:/comma", {}, [], None),
     ("c:/tw", {}, [], None),
     ("c:/link", {}, [], None),
     ("c:/file", {}, [], None),

@@ -458,6 +458,18 @@ def arguments_split_at_blanks_and_tabs(check):
 
 
 @case
+def one_argument_lists_directories(check):
+    # DOS splits the list again at ";", "," and blanks: one argument names
+    # two directories, and one made of separators names none.
+    check.tree({"A\\": "", "A\\F.TXT": "", "B\\": "", "B\\G.TXT": "", "C\\": "",
+                "C\\H.TXT": "", **SIBLING})
+    check.run("/m d:\\a,D:\\B;d:\\c ,")
+    check.expect_status(0)
+    check.expect_output(b"")
+    check.expect_entries(SIBLING_LEFT)
+
+
+@case
 def option_word_counts_by_its_second_character(check):
     # On DOS only the character after "/" counts: /mq is /m, so the hidden
     # file goes without a question.

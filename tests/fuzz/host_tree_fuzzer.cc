@@ -250,16 +250,15 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
   if (chdir((root + "/c").c_str()) != 0) return 0;
   std::vector<std::string> args = CommandLine(input);
   Options options = ReadOptions(args);
-  // The directories the other words may name, tokens split as zorv splits
-  // its list; C: is the only drive. A refused command line names none, so
-  // that any unlink at all is a violation.
+  // The directories the other words may name, each word one directory
+  // whatever it holds; C: is the only drive. A refused command line names
+  // none, so that any unlink at all is a violation.
   for (size_t i = 1; i < args.size() && !options.refused && !options.shown; ++i) {
-    if (args[i][0] == '/') continue;
-    for (const std::string& token : fuzz::ListTokens(args[i])) {
-      if (token.size() < 2 || token[1] != ':' || (token[0] | 0x20) != 'c') continue;
-      std::string dir = Resolve(root + "/c", token);
-      if (!dir.empty()) allowed.push_back(dir);
-    }
+    const std::string& word = args[i];
+    if (word.empty() || word[0] == '/') continue;
+    if (word.size() < 2 || word[1] != ':' || (word[0] | 0x20) != 'c') continue;
+    std::string dir = Resolve(root + "/c", word);
+    if (!dir.empty()) allowed.push_back(dir);
   }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(&arg[0]);

@@ -35,17 +35,18 @@ class ArgumentListTest(DriveTestCase):
 
     def test_bad_token_anywhere_refuses_the_list(self):
         cases = [
-            # the 25th argument has no colon; one past it; a list inside one argument
-            (lambda a: a[:24] + ["d24"]),
-            (lambda a: a[:24] + ["d24", "c:\\d24"]),
-            (lambda a: [",".join(a[:24]) + ",d24"]),
+            # the 25th argument has no colon; one past it
+            (lambda a: a[:24] + ["d24"], DRIVE_NAME_INVALID),
+            (lambda a: a[:24] + ["d24", "c:\\d24"], DRIVE_NAME_INVALID),
+            # a list inside one argument is one directory, which is not there
+            (lambda a: [",".join(a[:24]) + ",d24"], ""),
         ]
-        for make_args in cases:
+        for make_args, message in cases:
             args = make_args(self.make_dirs(25))
             with self.subTest(args=args[-1]):
                 before = tree_state(self.c)
                 status, out = self.run_zorv(["/m", *args])
-                self.assertEqual((status, out), (1, DRIVE_NAME_INVALID))
+                self.assertEqual((status, out), (1, message))
                 self.assertEqual(tree_state(self.c), before)
 
     def test_wildcard_refuses_the_list(self):

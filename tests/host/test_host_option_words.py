@@ -11,6 +11,18 @@ from host_fixture import (ZORV, DriveTestCase, shift_jis_locale, tree_state, wri
                           zorv_env)
 
 
+def path_hint(word):
+    """The line after a refused word that names a directory: how to name it."""
+    if not os.path.isdir(word) or os.path.realpath(word) == "/":
+        return ""
+    parent, name = os.path.split(word.rstrip("/"))
+    if os.path.realpath(parent) == "/":
+        return ("zorv: " + word + " の中身は、そのディレクトリをドライブにすると削除できます "
+                "(ディレクトリそのものは残ります): ZORV_DRIVE_D=" + word + " zorv d:\n")
+    return ("zorv: " + word + " は、親ディレクトリをドライブにして指定します: ZORV_DRIVE_D="
+            + os.path.realpath(parent) + " zorv d:/" + name + "\n")
+
+
 class OptionWordTest(DriveTestCase):
     def run_with_stderr(self, args, **settings):
         done = subprocess.run([ZORV, *args], capture_output=True, cwd=self.c,
@@ -38,7 +50,8 @@ class OptionWordTest(DriveTestCase):
         for args, status, shown, word in cases:
             with self.subTest(args=args):
                 got = self.run_with_stderr(args)
-                named = ("zorv: " + word + ": 知らないオプションです (オプションは /m、/s、/r)\n")
+                named = ("zorv: " + word + ": 知らないオプションです (オプションは /m、/s、/r)\n"
+                         + path_hint(word))
                 self.assertEqual(got, (status, b"", usage + named.encode() if shown else b""))
                 self.assertEqual(tree_state(self.c), before)
         self.assertEqual(self.run_with_stderr(["/m", "c:/t"]), (0, b"", b""))

@@ -406,6 +406,8 @@ int CharacterSetRefused() { return 0; }
 
 int StrictOptionWords() { return Volume().RefusesLongOptionWords(); }
 
+int OneDirectoryPerWord() { return Volume().TakesOneDirectoryPerWord(); }
+
 // The volume's names are DOS's.
 int ComponentsFit(const char* path) { return FitsEightDotThree(path); }
 
@@ -457,3 +459,5 @@ void ReportDrive(const char* path) { Volume().Log(Service::kReportDrive, path, 0
 void ReportDriveHint(int) {}
 
 void ReportUnknownOption(const char*) {}
+
+void ReportNoDrive(const char* word) { Volume().Log(Service::kReportNoDrive, word, 0, 0); }

@@ -48,6 +48,8 @@ const char* ServiceName(Service service) {
       return "ReportStaying";
     case Service::kReportDrive:
       return "ReportDrive";
+    case Service::kReportNoDrive:
+      return "ReportNoDrive";
     case Service::kDeleteFileSoon:
       return "DeleteFileSoon";
     case Service::kFinishDeletions:

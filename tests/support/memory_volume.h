@@ -33,6 +33,7 @@ enum class Service {
   kAllocationFailed,  // logged when an injected allocation failure fires
   kReportStaying,
   kReportDrive,
+  kReportNoDrive,
   kDeleteFileSoon,   // logged as a deletion is handed on; a fault fails it when it finishes
   kFinishDeletions,  // logged once per call, `value` the deletions it finished
   kReadOnlyDecidesNothing,
@@ -226,6 +227,11 @@ class MemoryVolume {
   // second character counts; an unknown option shows the usage screen).
   void RefuseLongOptionWords() { refuseLongOptionWords = true; }
   bool RefusesLongOptionWords() const { return refuseLongOptionWords; }
+  // Plays the host's rule for directory words (each word one directory,
+  // an empty word refused) instead of DOS's (the words joined with ";" and
+  // split again at ";, ").
+  void TakeOneDirectoryPerWord() { oneDirectoryPerWord = true; }
+  bool TakesOneDirectoryPerWord() const { return oneDirectoryPerWord; }
   // Returns true when a fault was injected for this call.
   bool Faulted(Service service, const std::string& path) const;
   // Returns the error of the fault injected for this call, `unnamed` for
@@ -270,6 +276,7 @@ class MemoryVolume {
   int current[26] = {};
   bool leadBytes[256] = {};
   bool refuseLongOptionWords = false;
+  bool oneDirectoryPerWord = false;
   bool searchReturnsEveryName = false;
   bool tellsDirectoryNumbers = true;
   bool rootsListDots = false;

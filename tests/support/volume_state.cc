@@ -98,6 +98,7 @@ std::string SaveVolumeState(const MemoryVolume& v) {
   for (int current : v.current) w.Number(current);
   for (bool lead : v.leadBytes) w.Number(lead);
   w.Number(v.refuseLongOptionWords);
+  w.Number(v.oneDirectoryPerWord);
   w.Number(v.searchReturnsEveryName);
   w.Number(v.tellsDirectoryNumbers);
   w.Text(std::string(v.keys.begin(), v.keys.end()));
@@ -170,6 +171,7 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
   for (int& current : v.current) current = static_cast<int>(r.Number());
   for (bool& lead : v.leadBytes) lead = r.Number() != 0;
   v.refuseLongOptionWords = r.Number() != 0;
+  v.oneDirectoryPerWord = r.Number() != 0;
   v.searchReturnsEveryName = r.Number() != 0;
   v.tellsDirectoryNumbers = r.Number() != 0;
   std::string keys = r.Text();

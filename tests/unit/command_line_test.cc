@@ -273,6 +273,62 @@ TEST_F(CommandLineTest, HelpAndVersionByPlatformRule) {
   }
 }
 
+// Directory words under each platform's rule: DOS joins them with ";" and
+// splits the list again at ";, ", the host takes each word as one
+// directory whatever it holds and refuses an empty word like one without
+// a drive, naming the first such word for its hint.
+TEST_F(CommandLineTest, DirectoryWordsByPlatformRule) {
+  struct Case {
+    std::vector<std::string> args;
+    bool oneDirectoryPerWord;
+    const char* tree;  // what remains
+    int status;
+    const char* outUtf8;
+    const char* hinted;  // the word ReportNoDrive was given, or nullptr
+  };
+  const char* const kBothGone = "C:\\\n";
+  const char* const kAGone = "C:\\\nC:\\B\\\nC:\\B\\G\n";
+  const Case cases[] = {
+      {{"/m", "C:\\A,C:\\B"}, false, kBothGone, 0, "", nullptr},
+      {{"/m", "C:\\A;C:\\B"}, false, kBothGone, 0, "", nullptr},
+      {{"/m", "C:\\A C:\\B"}, false, kBothGone, 0, "", nullptr},
+      {{"/m", ","}, false, kUnchanged, 0, "", nullptr},
+      {{"/m", "C:\\A", ";"}, false, kAGone, 0, "", nullptr},
+      // One word, one directory: none of these is there.
+      {{"/m", "C:\\A,C:\\B"}, true, kUnchanged, 1, "", nullptr},
+      {{"/m", "C:\\A;C:\\B"}, true, kUnchanged, 1, "", nullptr},
+      {{"/m", "C:\\A", "C:\\B;\x01"}, true, kAGone, 1, "", nullptr},
+      {{"/m", "C:\\A", "C:\\B"}, true, kBothGone, 0, "", nullptr},
+      {{"/m", ","}, true, kUnchanged, 1, kDriveNameInvalid, ","},
+      {{"/m", "C:\\A", ";"}, true, kUnchanged, 1, kDriveNameInvalid, ";"},
+      {{"/m", "C:\\A", ""}, true, kUnchanged, 1, kDriveNameInvalid, ""},
+      {{"/m", "", "C:\\A"}, true, kUnchanged, 1, kDriveNameInvalid, ""},
+      {{"/m", "C:\\A", " "}, true, kUnchanged, 1, kDriveNameInvalid, " "},
+      {{"/m", "C:\\A", "-rf", "tmp"}, true, kUnchanged, 1, kDriveNameInvalid, "-rf"},
+      {{"/m", "C:\\A", "C:\\B", "tmp"}, true, kUnchanged, 1, kDriveNameInvalid, "tmp"},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.oneDirectoryPerWord ? "word:" : "list:";
+    for (const std::string& arg : c.args) label += " [" + arg + "]";
+    SCOPED_TRACE(label);
+    volume().Reset();
+    Build(kTree);
+    if (c.oneDirectoryPerWord) volume().TakeOneDirectoryPerWord();
+    RunResult r = RunArgs(c.args);
+    EXPECT_EQ(volume().Describe(), c.tree);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(Utf8FromCp932(r.out), c.outUtf8);
+    std::vector<std::string> hints = volume().CallTexts({memvol::Service::kReportNoDrive});
+    if (c.hinted == nullptr) {
+      EXPECT_TRUE(hints.empty());
+    } else {
+      std::string hint = "ReportNoDrive";
+      if (c.hinted[0] != '\0') hint += std::string(" ") + c.hinted;
+      EXPECT_EQ(hints, std::vector<std::string>{hint});
+    }
+  }
+}
+
 // A directory that ends in a lone lead byte would take the backslash the
 // walk joins to it as its second byte; with lead bytes such a list is
 // refused like a wildcard, without them the byte is a character of its own.

@@ -23,6 +23,7 @@ class VolumeStateTest : public VolumeTest {
     volume().FailAll(Service::kRemoveDirectory);
     volume().FailAllocationFrom(7);
     volume().RefuseLongOptionWords();
+    volume().TakeOneDirectoryPerWord();
     volume().ReturnEveryName();
     ASSERT_EQ(FindFirst("C:\\A\\*.*", nullptr, kSearchAttributes, &record), 0);
     EXPECT_NE(DeleteFile("C:\\A\\F.TXT", nullptr), 0);
@@ -50,6 +51,7 @@ TEST_F(VolumeStateTest, RoundTripKeepsEverything) {
   EXPECT_TRUE(copy.Faulted(Service::kRemoveDirectory, "D:\\ANY"));
   EXPECT_TRUE(copy.IsLead(0x95));
   EXPECT_TRUE(copy.RefusesLongOptionWords());
+  EXPECT_TRUE(copy.TakesOneDirectoryPerWord());
   EXPECT_EQ(copy.Reports(), volume().Reports());
   ASSERT_EQ(copy.Reports().size(), 1u);
   EXPECT_EQ(copy.Resolve("C:SUB"), volume().Resolve("C:\\A\\SUB"));

@@ -12,6 +12,7 @@
 
 #include "deleter/stay_causes.h"
 #include "platform/dos_services.h"
+#include "platform/posix/command/argument_hint.h"
 #include "platform/posix/console/console_stream.h"
 #include "platform/posix/console/host_texts.h"
 #include "platform/posix/entries/host_entry.h"
@@ -184,4 +185,5 @@ void ReportUnknownOption(const char* word) {
   WritePath(kStderr, word);
   WriteText(kStderr, kUnknownOptionText);
   EndLine();
+  ReportPathWord(word);
 }

@@ -9,3 +9,7 @@ int ComponentsFit(const char*) { return 1; }
 
 // The spelling typed names its entry exactly, and is the one shown.
 void SpellListedPath(char*) {}
+
+// The shell has made each word one argument: "c:/My Documents" is one
+// directory, and an empty word names none.
+int OneDirectoryPerWord() { return 1; }

@@ -46,4 +46,18 @@ const char* const kMountsUnknownText =
 // The status line's word after the count: "zorv: 12,345 件削除 C:\TMP".
 const char* const kProgressGoneText = "件削除";
 
+// How to name a refused word's directory (argument_hint.cc): "zorv:
+// ディレクトリはドライブ名から指定します (C: は /start です): zorv c:/x".
+const char* const kHintNameWithDriveText = "ディレクトリはドライブ名から指定します";
+const char* const kHintDriveCStart = " (C: は ";
+const char* const kHintDriveCEnd = " です)";
+const char* const kHintEmptyWordText = "空の引数はディレクトリを指定しません。";
+const char* const kHintDriveParentText = " は、親ディレクトリをドライブにして指定します: ";
+const char* const kHintDriveItselfText =
+    " の中身は、そのディレクトリをドライブにすると削除できます (ディレクトリそのものは"
+    "残ります): ";
+const char* const kHintRmOptionText =
+    " は rm のオプションです。zorv はいつも指定のディレクトリを下まで全て削除します"
+    " (問い合わせずに削除するのは /m)";
+
 #endif  // ZORV_PLATFORM_POSIX_CONSOLE_HOST_TEXTS_H_
