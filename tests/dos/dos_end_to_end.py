@@ -637,8 +637,9 @@ def stray_dots(holder, dots, args, gone, keys=None, output=b"", not_reached=()):
         launched(check, args, {}, length=None, file_keys=keys, stderr=True)
         check.expect_status(1)
         check.expect_output(output)
-        shown = "D:" + ("\\" + holder if holder else "")
-        check.expect_errors(dos_text(f"zorv: {shown}: {STRAY_TEXT}\n" + "".join(
+        # A bare drive ends in its colon: a blank follows it, not a second one.
+        shown = "D:" + ("\\" + holder + ":" if holder else "")
+        check.expect_errors(dos_text(f"zorv: {shown} {STRAY_TEXT}\n" + "".join(
             f"zorv: {path}: {NOT_REACHED_TEXT}\n" for path in not_reached)))
         check.expect_only_removed(gone)
         # The stray entry, and the directory's own two, byte for byte.
