@@ -29,7 +29,10 @@ NPM = {
     "reachable": RECORDER + "mkdir -p node_modules/emulators/dist\n"
                  ": > node_modules/emulators/dist/wdosbox-x.wasm\n",
 }
-APT_GET = RECORDER + "echo 'apt-get: the test installs nothing' >&2\nexit 1\n"
+# What would change the machine fails instead: the test installs nothing
+# and generates no locale.
+REFUSED = RECORDER + "echo \"$(basename \"$0\"): the test changes nothing here\" >&2\nexit 1\n"
+MACHINE_CHANGERS = ["apt-get", "localedef"]
 BUILDS = ["build-check", "build-check-asan", "build-check-fuzz"]
 SKIPPED = 77
 
@@ -50,7 +53,8 @@ def run_check(source, npm):
         for name in ["cmake", "ctest"]:
             write_program(stubs, name, RECORDER)
         write_program(stubs, "npm", NPM[npm])
-        write_program(stubs, "apt-get", APT_GET)
+        for name in MACHINE_CHANGERS:
+            write_program(stubs, name, REFUSED)
         calls = os.path.join(work, "calls")
         cache = os.path.join(work, "cache")
         env = dict(os.environ, PATH=stubs + os.pathsep + os.environ["PATH"],
@@ -91,9 +95,9 @@ def main(argv):
     errors = []
 
     status, output, calls, cache = run_check(source, "reachable")
-    if any(call[0] == "apt-get" for call in calls):
-        # install-deps found a package of the test stack missing and asked
-        # for it: this machine cannot show what tools/check does.
+    if any(call[0] in MACHINE_CHANGERS for call in calls):
+        # install-deps found a package or a locale of the test stack missing
+        # and asked for it: this machine cannot show what tools/check does.
         print(f"skipped: this machine lacks what tools/install-deps installs:\n{output}")
         return SKIPPED
     errors += [f"npm reachable: {error}" for error in build_errors(calls)]
