@@ -1,14 +1,22 @@
 # The releases, made by the target `release` in ${CMAKE_BINARY_DIR}/dist:
 #
 #   zorv-<version>-dos.zip     the FreeDOS package layout: APPINFO/ZORV.LSM,
-#                              BIN/ZORV.EXE, DOC/ZORV/ZORV.TXT
+#                              BIN/ZORV.EXE, DOC/ZORV/ZORV.TXT and
+#                              DOC/ZORV/LICENSE.TXT
 #   zorv-<version>.img         a 1.44 MB floppy image with ZORV.EXE, ZORV.TXT
+#                              and LICENSE.TXT
 #   zorv_<version>_<arch>.deb  the host program, its manual pages and its
 #                              bash completion, by cpack -G DEB from the
-#                              install rules below
+#                              install rules below; only with
+#                              -DZORV_MAINTAINER, since a package without a
+#                              maintainer's address is malformed
+#
+# The target first checks, in the PATH it runs under, every tool these need
+# (cmake/release_tools.cmake), and stops naming what is missing.
 #
 # ZORV.TXT is written as UTF-8 with LF (docs/zorv-dos.ja.txt) and becomes
-# Shift-JIS (CP932) with CR LF here, as DOS users read it.
+# Shift-JIS (CP932) with CR LF here, as DOS users read it; LICENSE.TXT is
+# LICENSE with CR LF.
 
 set(ZORV_AUTHOR "the zorv authors" CACHE STRING "Author in the LSM and the copyright file")
 # No field names a person or a site nobody chose: the Maintainer is the
@@ -102,7 +110,6 @@ named as on MS-DOS, with a drive letter (C: is the directory it starts
 in). Its messages and questions are in Japanese.")
 include(CPack)
 
-# Runs cpack and puts the package in dist/.
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE deb_architecture
                   OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE deb_probe ERROR_QUIET)
@@ -111,19 +118,53 @@ if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   endif()
 endif()
 set(ZORV_DEB zorv_${PROJECT_VERSION}_${deb_architecture}.deb)
-add_custom_target(zorv_release_deb
-  COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/cpack/${ZORV_DEB} ${dist_dir}/${ZORV_DEB}
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  COMMENT "Release: ${ZORV_DEB}"
+
+# The tools first, named by what is missing; then the releases. The
+# package's tools are asked for without a maintainer too: the release is
+# not made without it either, and a newcomer learns all that is missing at
+# once.
+if(NOT ZORV_HARDEN OR ZORV_DPKG_BUILDFLAGS)
+  set(release_hardened ON)
+else()
+  set(release_hardened OFF)
+endif()
+add_custom_target(release_tools
+  COMMAND ${CMAKE_COMMAND} -DDEB=ON -DDOS=${ZORV_BUILD_DOS}
+          -DHARDENED=${release_hardened} -P ${PROJECT_SOURCE_DIR}/cmake/release_tools.cmake
+  COMMENT "Release: checking the tools the releases need"
   VERBATIM)
-add_dependencies(zorv_release_deb zorv zorv_docs)
-add_custom_target(release DEPENDS zorv_release_deb)
-if(NOT ZORV_MAINTAINER OR NOT ZORV_HOMEPAGE)
-  add_custom_command(TARGET zorv_release_deb POST_BUILD
+add_custom_target(release)
+if(NOT ZORV_MAINTAINER)
+  # What a build without an address can make is made; the package is not,
+  # and the target fails saying why, so nobody takes the DOS files alone
+  # for the whole release.
+  add_custom_target(release_needs_maintainer
     COMMAND ${CMAKE_COMMAND} -E echo
-            "release: before a public release, set -DZORV_MAINTAINER=<address> and -DZORV_HOMEPAGE=<site>"
+            "release: no Debian package: a public release needs -DZORV_MAINTAINER=name@host, the maintainer's address (and -DZORV_HOMEPAGE=site); configure again with it"
+    # A package left from a configuration with an address is not this one's.
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${dist_dir}/${ZORV_DEB}
+    COMMAND ${CMAKE_COMMAND} -E false
     VERBATIM)
+  add_dependencies(release_needs_maintainer release_tools)
+  add_dependencies(release release_needs_maintainer)
+endif()
+
+# The package: cpack, then a copy in dist/.
+if(ZORV_MAINTAINER)
+  add_custom_target(zorv_release_deb
+    COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/cpack/${ZORV_DEB} ${dist_dir}/${ZORV_DEB}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Release: ${ZORV_DEB}"
+    VERBATIM)
+  add_dependencies(zorv_release_deb release_tools zorv zorv_docs)
+  add_dependencies(release zorv_release_deb)
+  if(NOT ZORV_HOMEPAGE)
+    add_custom_command(TARGET zorv_release_deb POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E echo
+              "release: before a public release, set -DZORV_HOMEPAGE=<site> too"
+      VERBATIM)
+  endif()
 endif()
 
 if(NOT ZORV_BUILD_DOS)
@@ -137,6 +178,10 @@ configure_file(${PROJECT_SOURCE_DIR}/release/ZORV.LSM.in ${release_dir}/ZORV.LSM
                NEWLINE_STYLE CRLF)
 set(package_dir ${release_dir}/dos_package)
 set(zorv_txt ${package_dir}/DOC/ZORV/ZORV.TXT)
+# The licence asks for its notice with every copy: LICENSE.TXT beside
+# ZORV.TXT, in the zip and on the floppy.
+set(licence_txt ${package_dir}/DOC/ZORV/LICENSE.TXT)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${licence_txt} @ONLY NEWLINE_STYLE CRLF)
 add_custom_command(
   OUTPUT ${zorv_txt}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}/DOC/ZORV
@@ -146,7 +191,7 @@ add_custom_command(
   VERBATIM)
 
 set(ZORV_DOS_ZIP zorv-${PROJECT_VERSION}-dos.zip)
-set(package_files APPINFO/ZORV.LSM BIN/ZORV.EXE DOC/ZORV/ZORV.TXT)
+set(package_files APPINFO/ZORV.LSM BIN/ZORV.EXE DOC/ZORV/ZORV.TXT DOC/ZORV/LICENSE.TXT)
 add_custom_command(
   OUTPUT ${dist_dir}/${ZORV_DOS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy ${release_dir}/ZORV.LSM ${package_dir}/APPINFO/ZORV.LSM
@@ -155,7 +200,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E tar cf ${dist_dir}/${ZORV_DOS_ZIP} --format=zip
           --mtime=${ZORV_RELEASE_DATE} ${package_files}
   WORKING_DIRECTORY ${package_dir}
-  DEPENDS ${release_dir}/ZORV.LSM ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt}
+  DEPENDS ${release_dir}/ZORV.LSM ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt} ${licence_txt}
   COMMENT "Release: ${ZORV_DOS_ZIP}"
   VERBATIM)
 
@@ -168,12 +213,16 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E env MTOOLS_NO_VFAT=1 MTOOLS_SKIP_CHECK=1
           mformat -C -f 1440 -v ZORV -N 5A4F5256 -i ${dist_dir}/${ZORV_FLOPPY} ::
   COMMAND ${CMAKE_COMMAND} -E env MTOOLS_NO_VFAT=1 MTOOLS_SKIP_CHECK=1
-          mcopy -m -i ${dist_dir}/${ZORV_FLOPPY} ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt} ::/
-  DEPENDS ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt}
+          mcopy -m -i ${dist_dir}/${ZORV_FLOPPY} ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt}
+          ${licence_txt} ::/
+  DEPENDS ${CMAKE_BINARY_DIR}/ZORV.EXE ${zorv_txt} ${licence_txt}
   COMMENT "Release: ${ZORV_FLOPPY}"
   VERBATIM)
 
 add_custom_target(zorv_release_dos
   DEPENDS ${dist_dir}/${ZORV_DOS_ZIP} ${dist_dir}/${ZORV_FLOPPY})
-add_dependencies(zorv_release_dos zorv_dos)
+add_dependencies(zorv_release_dos release_tools zorv_dos)
 add_dependencies(release zorv_release_dos)
+if(TARGET release_needs_maintainer)
+  add_dependencies(release_needs_maintainer zorv_release_dos)
+endif()

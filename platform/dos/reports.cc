@@ -11,7 +11,8 @@ void ReportStaying(int cause, const char* path, int) {
   StartReportLine();
   WriteText(kStderr, "zorv: ");
   WritePath(kStderr, path);
-  WriteText(kStderr, ": ");
+  // A bare drive ("D:") ends in its colon: no second one.
+  WriteText(kStderr, path[0] != '\0' && path[1] == ':' && path[2] == '\0' ? " " : ": ");
   WriteText(kStderr, StayCauseText(cause));
   WriteText(kStderr, "\n");
 }

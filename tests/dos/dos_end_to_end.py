@@ -436,6 +436,18 @@ def key_file_ends_before_a_question(check):
 
 
 @case
+def key_file_ends_before_the_drive_question(check):
+    # The drive question meets the file's end: nothing goes, and the line
+    # on handle 2 names the bare drive with one colon, not two.
+    check.tree({"T\\": "", "T\\A.TXT": "", **SIBLING})
+    launched(check, "/m D:", {}, length=None, file_keys=b"", stderr=True)
+    check.expect_status(1)
+    check.expect_output(drive_question("D:"))
+    check.expect_errors(dos_text("zorv: D: 入力が終わり、問い合わせに答えがありません\n"))
+    check.expect_entries({"T": "D", "T\\A.TXT": "A", **SIBLING_LEFT})
+
+
+@case
 def causes_go_to_handle_2(check):
     # Standard output keeps its silence; handle 2 says why the status is 1.
     check.tree({"B\\": "", "B\\G.TXT": "", **SIBLING})
@@ -658,8 +670,9 @@ def stray_dots(holder, dots, args, gone, keys=None, output=b"", not_reached=()):
         launched(check, args, {}, length=None, file_keys=keys, stderr=True)
         check.expect_status(1)
         check.expect_output(output)
-        shown = "D:" + ("\\" + holder if holder else "")
-        check.expect_errors(dos_text(f"zorv: {shown}: {STRAY_TEXT}\n" + "".join(
+        # A bare drive ends in its colon: a blank follows it, not a second one.
+        shown = "D:" + ("\\" + holder + ":" if holder else "")
+        check.expect_errors(dos_text(f"zorv: {shown} {STRAY_TEXT}\n" + "".join(
             f"zorv: {path}: {NOT_REACHED_TEXT}\n" for path in not_reached)))
         check.expect_only_removed(gone)
         # The stray entry, and the directory's own two, byte for byte.

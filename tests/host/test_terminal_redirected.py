@@ -78,7 +78,8 @@ class KeysFromInputTest(DriveTest):
                 status, out, err = self.run_zorv(["c:"], stdin, LC_ALL="C.UTF-8")
                 self.assertEqual(status, 1)
                 self.assertTrue(out.decode().endswith("(Y/N)\n"), out.decode())
-                self.assertIn("zorv: c:: " + NO_ANSWER, err.decode())
+                self.assertIn("zorv: c: " + NO_ANSWER, err.decode())
+                self.assertNotIn("::", err.decode())
                 self.assertTrue(os.path.exists(kept))
 
     def test_keys_are_taken_in_order(self):

@@ -39,6 +39,56 @@ PAGES = [
 ]
 
 
+# Each page's sections, as man shows them: what a Linux user needs first
+# comes before the detail and the DOS section; the rest must be there.
+LEADING = {
+    "C.UTF-8": ["QUOTING", "DRIVES", "ANSWERS FROM A PIPE OR A FILE", "PROGRESS", "COMPLETION",
+                "EXIT STATUS"],
+    "ja_JP.UTF-8": ["引用", "ドライブ", "パイプやファイルからの答え", "進行状況", "補完",
+                    "終了ステータス"],
+}
+LATER = {
+    "C.UTF-8": ["NAMES", "MS-DOS"],
+    "ja_JP.UTF-8": ["名前の照合", "MS-DOS"],
+}
+PRESENT = {
+    "C.UTF-8": ["DIAGNOSTICS", "REPORTING BUGS", "SEE ALSO"],
+    "ja_JP.UTF-8": ["診断", "不具合の報告", "関連項目"],
+}
+# Under DIAGNOSTICS, refusals and failures stand apart.
+SUBSECTIONS = {
+    "C.UTF-8": ["Refusals", "Failures on standard output", "Lines on standard error"],
+    "ja_JP.UTF-8": ["拒否", "標準出力の失敗", "標準エラー出力の行"],
+}
+
+
+def section_errors(locale, rendered):
+    """Returns what is wrong with the order and presence of the sections of
+    the page `rendered` under `locale`."""
+    lines = rendered.splitlines()
+    headings = [line.strip() for line in lines if line[:1] not in ("", " ")]
+    subheadings = [line.strip() for line in lines
+                   if line.startswith("   ") and not line.startswith("    ")]
+    errors = []
+    missing = [name for name in LEADING[locale] + LATER[locale] + PRESENT[locale]
+               if name not in headings]
+    if missing:
+        return [f"the page under {locale} has no section {missing}: {headings}"]
+    last_leading = max(headings.index(name) for name in LEADING[locale])
+    first_later = min(headings.index(name) for name in LATER[locale])
+    if last_leading > first_later:
+        errors.append(f"the page under {locale} does not lead with "
+                      f"{LEADING[locale]} before {LATER[locale]}: {headings}")
+    for name in SUBSECTIONS[locale]:
+        if name not in subheadings:
+            errors.append(f"the page under {locale} has no subsection {name!r}")
+    see_also = rendered[rendered.index(PRESENT[locale][-1]):]
+    for page in ["rm(1)", "find(1)"]:
+        if page not in see_also:
+            errors.append(f"the page under {locale} does not refer to {page}")
+    return errors
+
+
 def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, check=False, **kwargs)
 
@@ -221,6 +271,7 @@ def scratch_errors(package, root, source_dir):
         rendered = shown.stdout.decode("utf-8", errors="replace")
         if shown.returncode != 0 or line not in " ".join(rendered.split()):
             errors.append(f"man under {locale} does not show {line!r}:\n{rendered[:400]}")
+        errors += section_errors(locale, rendered)
         # Found below a usr/share/man, man-db keeps some of groff's
         # complaints to itself; a copy elsewhere is formatted as well.
         with tempfile.TemporaryDirectory(prefix="zorv-page-") as copy:

@@ -1,11 +1,13 @@
 """Checks the DOS releases: the FreeDOS-layout zip and the floppy image.
 
-usage: check_dos_release.py ZIP IMAGE ZORV.EXE VERSION
+usage: check_dos_release.py ZIP IMAGE ZORV.EXE LICENSE VERSION
 
-The zip must hold exactly APPINFO/ZORV.LSM, BIN/ZORV.EXE and
-DOC/ZORV/ZORV.TXT, every name an upper-case 8.3 name; the LSM must carry
-its fields; ZORV.TXT must be CP932 with CR LF. The floppy must be a clean
-1.44 MB FAT image holding exactly ZORV.EXE and ZORV.TXT, the same files.
+The zip must hold exactly APPINFO/ZORV.LSM, BIN/ZORV.EXE,
+DOC/ZORV/ZORV.TXT and DOC/ZORV/LICENSE.TXT, every name an upper-case 8.3
+name; the LSM must carry its fields; ZORV.TXT must be CP932 with CR LF;
+LICENSE.TXT must be LICENSE with CR LF. The floppy must be a clean 1.44 MB
+FAT image holding exactly ZORV.EXE, ZORV.TXT and LICENSE.TXT, the same
+files.
 """
 
 import os
@@ -21,7 +23,10 @@ import dos_manual_text  # noqa: E402
 import dos_names  # noqa: E402
 import dosbox_harness as dosbox  # noqa: E402
 
-ZIP_PATHS = {"APPINFO/ZORV.LSM", "BIN/ZORV.EXE", "DOC/ZORV/ZORV.TXT"}
+ZIP_PATHS = {"APPINFO/ZORV.LSM", "BIN/ZORV.EXE", "DOC/ZORV/ZORV.TXT", "DOC/ZORV/LICENSE.TXT"}
+# The floppy's files and the zip members they must equal.
+FLOPPY_FILES = {"ZORV.EXE": "BIN/ZORV.EXE", "ZORV.TXT": "DOC/ZORV/ZORV.TXT",
+                "LICENSE.TXT": "DOC/ZORV/LICENSE.TXT"}
 LSM_FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Maintained-by",
               "Primary-site", "Copying-policy"]
 FLOPPY_BYTES = 1474560
@@ -59,7 +64,18 @@ def lsm_errors(data, version):
     return errors
 
 
-def zip_errors(path, exe, version):
+def licence_errors(data, licence):
+    """Returns what is wrong with LICENSE.TXT's bytes `data`, given
+    LICENSE's text `licence`."""
+    errors = []
+    if b"\n" in data.replace(b"\r\n", b"") or not data.endswith(b"\r\n"):
+        errors.append("LICENSE.TXT: lines must end in CR LF")
+    if data.replace(b"\r\n", b"\n") != licence:
+        errors.append("LICENSE.TXT is not LICENSE's text")
+    return errors
+
+
+def zip_errors(path, exe, licence, version):
     """Returns (errors, {member: bytes})."""
     errors = []
     with zipfile.ZipFile(path) as archive:
@@ -73,6 +89,8 @@ def zip_errors(path, exe, version):
             errors.append(f"{name}: not 8.3 upper-case names: {bad}")
     if members.get("BIN/ZORV.EXE") != exe:
         errors.append("BIN/ZORV.EXE is not the built ZORV.EXE")
+    if "DOC/ZORV/LICENSE.TXT" in members:
+        errors += licence_errors(members["DOC/ZORV/LICENSE.TXT"], licence)
     if "APPINFO/ZORV.LSM" in members:
         errors += lsm_errors(members["APPINFO/ZORV.LSM"], version)
     if "DOC/ZORV/ZORV.TXT" in members:
@@ -92,10 +110,10 @@ def floppy_errors(path, members):
         image = dosbox.FatImage.__new__(dosbox.FatImage)
         image.path = copy
         entries = image.entries()
-        if entries != {"ZORV.EXE": "A", "ZORV.TXT": "A"}:
-            errors.append(f"the floppy holds {sorted(entries.items())}, expected ZORV.EXE "
-                          "and ZORV.TXT")
-        for name, member in [("ZORV.EXE", "BIN/ZORV.EXE"), ("ZORV.TXT", "DOC/ZORV/ZORV.TXT")]:
+        if entries != {name: "A" for name in FLOPPY_FILES}:
+            errors.append(f"the floppy holds {sorted(entries.items())}, expected "
+                          f"{sorted(FLOPPY_FILES)}")
+        for name, member in FLOPPY_FILES.items():
             out = os.path.join(work, name)
             subprocess.run([dosbox.find_tool("mcopy"), "-n", "-i", copy, f"::/{name}", out],
                            env=dict(os.environ, MTOOLS_SKIP_CHECK="1"), check=False,
@@ -112,17 +130,19 @@ def floppy_errors(path, members):
 
 
 def main(argv):
-    if len(argv) != 5:
+    if len(argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
     wrong = dos_names.self_test()
     if wrong:
         print(f"the 8.3 name check misjudges {wrong}")
         return 1
-    zip_path, floppy_path, exe_path, version = argv[1:]
+    zip_path, floppy_path, exe_path, licence_path, version = argv[1:]
     with open(exe_path, "rb") as handle:
         exe = handle.read()
-    errors, members = zip_errors(zip_path, exe, version)
+    with open(licence_path, "rb") as handle:
+        licence = handle.read()
+    errors, members = zip_errors(zip_path, exe, licence, version)
     errors += floppy_errors(floppy_path, members)
     for error in errors:
         print(error)

@@ -42,6 +42,8 @@ def text_errors(data, exe, version):
         errors.append(f"does not name version {version}")
     if "MIT ライセンス" not in text:
         errors.append("does not give the licence")
+    if "LICENSE.TXT" not in text:
+        errors.append("does not say that the licence's text is in LICENSE.TXT")
     if "example." in text:
         errors.append("names an example site or address")
     return errors

@@ -45,7 +45,7 @@ def main(argv):
             check.fail(f"no exit status recorded; DOSBox said:\n{check.result.log}")
         check.expect_status(0)
         check.expect_output(b"")
-        check.expect_entries({"ZORV.EXE": "A", "ZORV.TXT": "A", **SIBLING_LEFT})
+        check.expect_entries({"ZORV.EXE": "A", "ZORV.TXT": "A", "LICENSE.TXT": "A", **SIBLING_LEFT})
         check.expect_clean()
         for error in check.errors:
             print(error)

@@ -116,7 +116,9 @@ void ReportStaying(int cause, const char* path, int reason) {
   ConsoleBeginLine();
   WriteText(kStderr, "zorv: ");
   WriteReportedPath(cause, path, namesAbove);
-  WriteText(kStderr, ": ");
+  // A bare drive ("D:") ends in its colon: a second one would read as a
+  // doubled colon.
+  WriteText(kStderr, path[0] != '\0' && path[1] == ':' && path[2] == '\0' ? " " : ": ");
   WriteText(kStderr, StayCauseText(cause));
   WriteReason(error);
   // A Linux user may have meant another directory than the drive's.
