@@ -583,9 +583,12 @@ int HandOnRemoval(int parentFd, const struct stat& dir, const char* path, const 
   Holder* parent = OpenHolder(level - 1);
   Holder* holder = parent != nullptr ? OpenHolder(level) : nullptr;
   if (holder == nullptr) return 1;
-  // Its own files go before it, to the threads, which start here if no
-  // batch of theirs has yet; where none can, the walk waits and removes it.
-  if (pool.filling != nullptr && pool.filling->holder == holder) HandOnFilling();
+  // Whatever was offered before it is listed before it, so that failures
+  // are told in the walk's order: its own files, and its parent's before
+  // it that still fill a batch. They go to the threads, which start here
+  // if no batch of theirs has yet; where none can, the walk waits and
+  // removes it.
+  HandOnFilling();
   if (!ThreadsRun()) return 1;
   Batch* batch = NewBatch(parentFd, 0, parent);
   if (batch == nullptr) return 1;
