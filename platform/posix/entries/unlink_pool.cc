@@ -40,6 +40,8 @@ const size_t kThreadStack = 64 * 1024;
 // fewer under a tighter limit, and deleting at once below the least.
 const int kBatchesPerThread = 4;
 const int kLeastBatches = 10;
+// The most threads unlinking in one directory at once.
+const int kThreadsToADirectory = 2;
 // Directories with something on its way between two collections; beyond
 // them the walk waits and removes at once.
 const int kMaxHolders = 4096;
@@ -54,7 +56,9 @@ struct Holder {
   // Under the lock: its batches and subdirectories' removals not finished,
   // and one more while the walk is in it.
   int pending;
-  int busy;        // under the lock: a thread unlinks one of its batches
+  // Under the lock: how many unlink its batches now (TakeFirst); the
+  // walk's thread, waiting, may be one more.
+  int busy;
   Batch* removal;  // under the lock: its own removal, once handed on
   unsigned below;  // what the failures inside it returned, at the collection
 };
@@ -199,16 +203,22 @@ void Dequeue(Batch* batch) {
   if (pool.queueTail == batch) pool.queueTail = before;
   --pool.queuedBatches;
   batch->taken = 1;
-  batch->holder->busy = 1;
+  ++batch->holder->busy;
 }
 
 // Returns the first batch on the queue of a directory no thread is in,
-// taken off it, or null; under the lock.
+// taken off it; else, where every waiting batch's directory has one, the
+// first of a directory with only one (a large directory's unlinks gain
+// from a second thread, whose path walks and frees overlap the first's,
+// though they take the directory's lock in turn); else null. Under the
+// lock.
 Batch* TakeFirst() {
-  for (Batch* batch = pool.queueHead; batch != nullptr; batch = batch->queued) {
-    if (!batch->holder->busy) {
-      Dequeue(batch);
-      return batch;
+  for (int busy = 0; busy < kThreadsToADirectory; ++busy) {
+    for (Batch* batch = pool.queueHead; batch != nullptr; batch = batch->queued) {
+      if (batch->holder->busy == busy) {
+        Dequeue(batch);
+        return batch;
+      }
     }
   }
   return nullptr;
@@ -239,7 +249,7 @@ void* Work(void*) {
       pool.unlinksSleep.store(2 * slept >= batch->count, std::memory_order_relaxed);
     }
     pthread_mutex_lock(&pool.lock);
-    batch->holder->busy = 0;
+    --batch->holder->busy;
     FinishLocked(batch);
   }
   return nullptr;
@@ -344,14 +354,12 @@ Holder* OpenHolder(int level) {
   return holder;
 }
 
-// Takes back the newest batch on the queue of a directory no thread is in,
-// for the walk's thread to unlink; returns it, or null when none waits.
+// Takes back the newest batch on the queue, for the walk's thread to
+// unlink rather than wait; returns it, or null when none waits. In a large
+// directory the walk is then a second unlinker beside its thread.
 Batch* TakeBack() {
   pthread_mutex_lock(&pool.lock);
-  Batch* found = nullptr;
-  for (Batch* batch = pool.queueHead; batch != nullptr; batch = batch->queued) {
-    if (!batch->holder->busy) found = batch;
-  }
+  Batch* found = pool.queueTail;
   if (found != nullptr) Dequeue(found);
   pthread_mutex_unlock(&pool.lock);
   return found;
@@ -362,7 +370,7 @@ Batch* TakeBack() {
 void UnlinkHere(Batch* batch) {
   Unlink(batch);
   pthread_mutex_lock(&pool.lock);
-  if (batch->taken) batch->holder->busy = 0;
+  if (batch->taken) --batch->holder->busy;
   FinishLocked(batch);
   pthread_mutex_unlock(&pool.lock);
 }
@@ -376,7 +384,7 @@ void WaitFinished(Batch* batch) {
     UnlinkHere(batch);
     return;
   }
-  if (!batch->removal && !batch->taken && !batch->holder->busy) {
+  if (!batch->removal && !batch->taken) {
     Dequeue(batch);
     pthread_mutex_unlock(&pool.lock);
     UnlinkHere(batch);
