@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ int coveredOutOfReach = 0;
 // went through a descriptor of that root since the mount (every lookup of
 // a typed path begins there), and how many calls on C:\P\B went through a
 // descriptor of the covered directory after such a call.
-bool mounted = false;
+std::atomic<bool> mounted{false};
 dev_t coveredDev = 0;
 ino_t coveredIno = 0;
 dev_t driveDev = 0;
@@ -129,7 +130,9 @@ std::atomic<long> timesSlept{0};
 // The swap: whether it came, whether zorv then held no descriptor of
 // `plan.heldAway`, and whether what was put in place was left as it was
 // made (seen before the run's own mounts go).
-int swapped = 0;
+// Swapped from the unlink threads too: once, under its own lock.
+std::atomic<int> swapped{0};
+std::mutex swapping;
 int heldAwayClosed = 0;
 int replacementIntact = 0;
 std::map<std::string, std::string> Snapshot(const std::string& dir);
@@ -288,6 +291,7 @@ void MirrorNames(const std::string& from, const std::string& to) {
 
 // Swaps the planned directory, as another process would, once.
 void Swap() {
+  std::lock_guard<std::mutex> once(swapping);
   if (swapped) return;
   swapped = 1;
   std::string dir = treeRoot + "/" + plan.swapDir;
