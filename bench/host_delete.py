@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Deletion speed and memory of the host zorv against rm -rf, find -delete
-and rimraf (when it is on PATH).
+"""Deletion speed and memory of the host zorv against rm -rf, find -delete,
+rimraf (when it is on PATH) and floors of our own: host_floor (one thread)
+and host_floor_threads (N threads taking whole directories from a queue).
 
 Every contender gets its own freshly built copy of each tree, in alternating
 order over several rounds, and runs under GNU time for its peak memory.
@@ -8,7 +9,8 @@ bench/README.md explains the trees, the output and the targets.
 
     python3 bench/host_delete.py [--zorv build/zorv] [--rounds 5] [--quick]
                                  [--only TREE,...] [--tmpfs | --dir D]
-                                 [--zorv-b OTHER]
+                                 [--zorv-b OTHER] [--ext4] [--one-cpu]
+                                 [--no-floors]
 """
 
 import argparse
@@ -51,6 +53,16 @@ ARGS_TREES = (1000, 5000)
 ARGS_FILES = 4
 ARGS_SPEED_TARGET = 1.2
 TMPFS_SIZE = '4g'      # --tmpfs: the 200,000 4 KB files need 0.8 GB
+EXT4_SIZE = 4 << 30    # --ext4: the image, sparse until written
+# The git-like tree: a checkout's object store, directories of read-only files.
+GIT_DIRS, GIT_FILES = 256, 200
+# Against the floor with the same number of threads: zorv at most this much
+# on the trees where threads help; on one CPU at most ONE_CPU_TARGET of rm's
+# time on every tree.
+FLOOR_TARGET = 1.3
+FLOOR_TREES = ('wide', 'sized', 'git')  # and the separate arguments
+ONE_CPU_TARGET = 1.0
+FLOOR_SOURCES = {'host_floor': 'host_floor.c', 'host_floor_threads': 'host_floor_threads.c'}
 
 
 # --- Building trees: relative to directory descriptors, so any depth works,
@@ -93,6 +105,18 @@ def make_sized_files(dir_fd, count, size):
         fd = os.open('f%d' % i, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644, dir_fd=dir_fd)
         os.write(fd, block)
         os.close(fd)
+
+
+def build_git(parent_fd, dirs, files):
+    # A checkout's object store: every file read-only, which /m deletes
+    # without asking and rm -rf without looking.
+    top = make_dir(TREE, parent_fd)
+    for d in range(dirs):
+        fd = make_dir('%02x' % d, top)
+        for i in range(files):
+            os.mknod('o%d' % i, stat.S_IFREG | 0o444, dir_fd=fd)
+        os.close(fd)
+    os.close(top)
 
 
 def build_read_only(parent_fd, dirs, files):
@@ -163,6 +187,9 @@ def tree_set(quick):
         ('sized', '{:,} files of 4 KB in 10x10x10 directories'.format(1000 * sized_files),
          1 + 10 + 100 + 1000 * (1 + sized_files),
          lambda fd: build_sized(fd, 10, sized_files, 4096)),
+        ('git', '{} directories of {} read-only files'.format(GIT_DIRS, GIT_FILES // n // n),
+         1 + GIT_DIRS * (1 + GIT_FILES // n // n),
+         lambda fd: build_git(fd, GIT_DIRS, GIT_FILES // n // n)),
     ]
     return [
         ('wide', '{:,} files in {} directories'.format(wide_dirs * files, wide_dirs),
@@ -231,7 +258,49 @@ def zorv_command(zorv, targets):
                                         for t in targets(tree, '%s')]
 
 
-def contenders(zorv, zorv_b=None):
+def floor_name(threads):
+    return 'floor 1' if threads == 1 else 'floor t%d' % threads
+
+
+def floor_threads(name):
+    """The threads of a floor contender, or None for any other."""
+    if name == 'floor 1':
+        return 1
+    if name.startswith('floor t'):
+        return int(name[len('floor t'):])
+    return None
+
+
+def floor_counts():
+    """The floors' thread counts: 1, 2, 4 and the CPUs this process may use
+    (sched_getaffinity, as zorv counts them), none above that."""
+    cpus = len(os.sched_getaffinity(0))
+    return sorted({n for n in (1, 2, 4, cpus) if n <= cpus})
+
+
+def threads_of(name):
+    """The threads a contender deletes with, to pick the floor to compare
+    with: zorv may use every CPU it is allowed; the peers use one."""
+    counted = floor_threads(name)
+    if counted is not None:
+        return counted
+    if name.startswith('zorv'):
+        return len(os.sched_getaffinity(0))
+    return 1
+
+
+def build_floors(where):
+    """Compiles the floors into `where`; returns {program: path}."""
+    built = {}
+    for program, source in FLOOR_SOURCES.items():
+        out = os.path.join(where, program)
+        subprocess.run([os.environ.get('CC', 'cc'), '-O2', '-pthread', '-o', out,
+                        os.path.join(REPO, 'bench', source)], check=True)
+        built[program] = out
+    return built
+
+
+def contenders(zorv, zorv_b=None, floors=None):
     """(name, function of the tree's name giving the command line)."""
     def targets(tree, form):
         if not is_separate(tree):
@@ -247,6 +316,13 @@ def contenders(zorv, zorv_b=None):
         found.insert(0, ('zorv /m', zorv_command(zorv, targets)))
     if zorv_b:
         found.insert(1, (ZORV_B, zorv_command(zorv_b, targets)))
+    if floors:
+        for n in floor_counts():
+            if n == 1:
+                argv = [floors['host_floor']]
+            else:
+                argv = [floors['host_floor_threads'], '-t', str(n)]
+            found.append((floor_name(n), lambda tree, argv=argv: argv + targets(tree, '%s')))
     return found
 
 
@@ -256,7 +332,8 @@ def child_env():
 
 
 def run_once(scratch, builder, argv, env, keeps_tree=False):
-    """Build a tree, delete it with argv; return (seconds, peak KB, failure).
+    """Build a tree, delete it with argv; return (seconds, peak KB, CPU
+    seconds (user + system), failure).
     With `keeps_tree` the arguments are the tree's directories, so the tree
     itself must be left, empty."""
     run_dir = scratch.new_run_dir()
@@ -278,12 +355,14 @@ def run_once(scratch, builder, argv, env, keeps_tree=False):
     log_file = os.path.join(scratch.root, 'run.log')
     with open(log_file, 'wb') as log:
         start = time.monotonic()
-        proc = subprocess.run([GNU_TIME, '-f', '%e %M', '-o', time_file] + argv,
+        proc = subprocess.run([GNU_TIME, '-f', '%e %M %U %S', '-o', time_file] + argv,
                               cwd=run_dir, stdin=subprocess.DEVNULL,
                               stdout=log, stderr=subprocess.STDOUT, env=env)
         seconds = time.monotonic() - start
     with open(time_file) as f:
-        peak_kb = int(f.read().split()[-1])   # last line is '%e %M'
+        fields = f.read().split()[-4:]   # last line is '%e %M %U %S'
+    peak_kb = int(fields[1])
+    cpu = float(fields[2]) + float(fields[3])
     with open(log_file, 'rb') as f:
         output = f.read()
 
@@ -320,7 +399,7 @@ def run_once(scratch, builder, argv, env, keeps_tree=False):
         os.rmdir(run_dir)
     else:
         scratch.remove(run_dir)
-    return seconds, peak_kb, '; '.join(problems)
+    return seconds, peak_kb, cpu, '; '.join(problems)
 
 
 # --- Report
@@ -329,46 +408,92 @@ def median(values):
     return statistics.median(values) if values else float('nan')
 
 
+def paired_ratio(runs, base_runs):
+    """The median of the per-round ratios of `runs`' times to `base_runs'`,
+    or None when no round has both."""
+    base = {r: s for r, s, _, _ in base_runs or []}
+    paired = [s / base[r] for r, s, _, _ in runs or [] if r in base]
+    return median(paired) if paired else None
+
+
 def report(trees, names, results, rounds):
-    """results[tree][contender] = list of (round, seconds, KB) of good runs,
-    or None when the contender was not run on the tree."""
+    """results[tree][contender] = list of (round, seconds, KB, CPU seconds)
+    of good runs, or None when the contender was not run on the tree."""
     print()
-    # Peak KB is the median over the runs of GNU time's %M (maximum RSS).
-    print('%-9s %-13s %9s %9s %9s %10s %6s' %
-          ('tree', 'contender', 'median s', 'min s', 'max s', 'peak KB', 'runs'))
+    # Peak KB is the median over the runs of GNU time's %M (maximum RSS);
+    # CPU s the median of user + system time. /rm is the median of the
+    # per-round ratios to rm -rf; /floor the same to the floor with the
+    # contender's number of threads.
+    print('%-9s %-13s %9s %9s %9s %8s %10s %6s %6s %6s' %
+          ('tree', 'contender', 'median s', 'min s', 'max s', 'CPU s', 'peak KB', 'runs',
+           '/rm', '/floor'))
     summary = {}
     for tree, desc, entries, _ in trees:
         print('%s: %s (%s entries)' % (tree, desc, format(entries, ',')))
+        rm_runs = results[tree]['rm -rf']
         for name in names:
             runs = results[tree][name]
             if runs is None:
                 print('%-9s %-13s %s' % ('', name, 'not run'))
                 continue
-            secs = [s for _, s, _ in runs]
-            kb = [k for _, _, k in runs]
-            print('%-9s %-13s %9.3f %9.3f %9.3f %10s %3d/%d' %
+            secs = [s for _, s, _, _ in runs]
+            kb = [k for _, _, k, _ in runs]
+            cpu = [c for _, _, _, c in runs]
+            to_rm = paired_ratio(runs, rm_runs) if name != 'rm -rf' else None
+            floor = floor_name(threads_of(name))
+            to_floor = (paired_ratio(runs, results[tree].get(floor))
+                        if floor != name and floor in results[tree] else None)
+            print('%-9s %-13s %9.3f %9.3f %9.3f %8.3f %10s %3d/%d %6s %6s' %
                   ('', name, median(secs), min(secs, default=float('nan')),
-                   max(secs, default=float('nan')),
-                   format(int(median(kb)), ',') if kb else '-', len(runs), rounds))
+                   max(secs, default=float('nan')), median(cpu),
+                   format(int(median(kb)), ',') if kb else '-', len(runs), rounds,
+                   '%.2f' % to_rm if to_rm is not None else '-',
+                   '%.2f' % to_floor if to_floor is not None else '-'))
         zorv_runs = results[tree].get('zorv /m') or []
-        rm_runs = results[tree]['rm -rf']
-        zorv = {r: s for r, s, _ in zorv_runs}
-        rm = {r: s for r, s, _ in rm_runs}
+        zorv = {r: s for r, s, _, _ in zorv_runs}
+        rm = {r: s for r, s, _, _ in rm_runs}
         paired = [zorv[r] / rm[r] for r in zorv if r in rm]
         if paired:
             ratio = median(paired)
             of_medians = median(list(zorv.values())) / median(list(rm.values()))
             print('%-9s zorv/rm -rf: %.2f (median of per-round ratios; '
                   'ratio of medians %.2f)' % ('', ratio, of_medians))
-            kb = int(median([k for _, _, k in zorv_runs]))
-            rm_kb = int(median([k for _, _, k in rm_runs]))
+            kb = int(median([k for _, _, k, _ in zorv_runs]))
+            rm_kb = int(median([k for _, _, k, _ in rm_runs]))
+            floor = floor_name(threads_of('zorv /m'))
             summary[tree] = {'ratio': ratio, 'kb': kb, 'rm_kb': rm_kb, 'entries': entries,
-                             'complete': len(zorv_runs) == rounds}
-        other = {r: s for r, s, _ in results[tree].get(ZORV_B) or []}
+                             'complete': len(zorv_runs) == rounds,
+                             'to_floor': paired_ratio(zorv_runs, results[tree].get(floor)),
+                             'floor': floor}
+        other = {r: s for r, s, _, _ in results[tree].get(ZORV_B) or []}
         paired = [other[r] / zorv[r] for r in other if r in zorv]
         if paired:
             print('%-9s zorv-b/zorv: %.3f (median of per-round ratios)' % ('', median(paired)))
     return summary
+
+
+def floor_verdict(summary, names):
+    """zorv within FLOOR_TARGET of the floor with its threads on the trees
+    where threads help; on one CPU at most ONE_CPU_TARGET of rm's time on
+    every tree. None when no tree it judges was run."""
+    parts, holds = [], True
+    judged = [t for t in summary if (t in FLOOR_TREES or is_separate(t)) and
+              summary[t]['to_floor'] is not None]
+    if judged:
+        ok = all(summary[t]['to_floor'] <= FLOOR_TARGET for t in judged)
+        parts.append('floor %s (zorv/%s <= %.1f: %s)' % (
+            'holds' if ok else 'MISSED', summary[judged[0]]['floor'], FLOOR_TARGET,
+            ', '.join('%s %.2f' % (t, summary[t]['to_floor']) for t in judged)))
+        holds = holds and ok
+    if len(os.sched_getaffinity(0)) == 1 and summary:
+        ok = all(v['ratio'] <= ONE_CPU_TARGET for v in summary.values())
+        parts.append('one CPU %s (zorv/rm -rf <= %.1f everywhere: %s)' % (
+            'holds' if ok else 'MISSED', ONE_CPU_TARGET,
+            ', '.join('%s %.2f' % (t, v['ratio']) for t, v in summary.items())))
+        holds = holds and ok
+    if not parts:
+        return None
+    return holds, '; '.join(parts)
 
 
 def classic_verdict(summary):
@@ -437,6 +562,10 @@ def verdict(summary, trees, quick):
             'hold' if ok else 'MISSED', ARGS_SPEED_TARGET,
             ', '.join('%s %.2f' % (t, summary[t]['ratio']) for t in separate)))
         holds = holds and ok
+    judged = floor_verdict(summary, names)
+    if judged is not None:
+        parts.append(judged[1])
+        holds = holds and judged[0]
     if not parts:
         return False, 'targets NOT CHECKED: --only left out trees they need'
     line = 'targets %s: %s' % ('HOLD' if holds else 'MISSED', '; '.join(parts))
@@ -452,11 +581,24 @@ TMPFS_MARK = 'ZORV_BENCH_IN_NAMESPACE'
 
 def rerun_in_namespace():
     if os.geteuid() != 0:
-        sys.exit('--tmpfs needs root for a private mount namespace; '
-                 'use --dir on a tmpfs instead (e.g. --dir /dev/shm)')
+        sys.exit('--tmpfs and --ext4 need root for a private mount namespace; '
+                 'use --dir instead (e.g. --dir /dev/shm)')
     argv = ['unshare', '--mount', '--propagation', 'private',
             sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
     return subprocess.run(argv, env=dict(os.environ, **{TMPFS_MARK: '1'})).returncode
+
+
+def mount_ext4(image_dir):
+    """Makes a sparse ext4 image below `image_dir` and mounts it through a
+    loop device; returns (mount point, image)."""
+    image = tempfile.mktemp(prefix='zorv-bench-', suffix='.ext4', dir=image_dir)
+    with open(image, 'xb') as f:
+        f.truncate(EXT4_SIZE)
+    subprocess.run(['mkfs.ext4', '-q', '-F', image], check=True)
+    point = tempfile.mkdtemp(prefix='zorv-bench-ext4-')
+    subprocess.run(['mount', '-t', 'ext4', '-o', 'loop', image, point], check=True)
+    os.chmod(point, 0o700)
+    return point, image
 
 
 def mount_tmpfs():
@@ -486,11 +628,24 @@ def main():
     ap.add_argument('--tmpfs', action='store_true',
                     help='run on a tmpfs of its own, mounted in a private mount namespace '
                          '(needs root; otherwise give --dir on a tmpfs such as /dev/shm)')
+    ap.add_argument('--ext4', action='store_true',
+                    help='run on an ext4 image of its own (4 GB, sparse, below --image-dir), '
+                         'mounted through a loop device in a private mount namespace '
+                         '(needs root)')
+    ap.add_argument('--image-dir', default='/var/tmp',
+                    help='where --ext4 makes its image (default /var/tmp)')
+    ap.add_argument('--one-cpu', action='store_true',
+                    help='every process on CPU 0 only, as under taskset -c 0')
+    ap.add_argument('--no-floors', action='store_true',
+                    help='leave out the floors (host_floor, host_floor_threads)')
     args = ap.parse_args()
-    if args.tmpfs and args.dir:
-        sys.exit('--tmpfs and --dir both say where to run: give one')
-    if args.tmpfs and os.environ.get(TMPFS_MARK) is None:
+    if sum(map(bool, (args.tmpfs, args.ext4, args.dir))) > 1:
+        sys.exit('--tmpfs, --ext4 and --dir each say where to run: give one')
+    if (args.tmpfs or args.ext4) and os.environ.get(TMPFS_MARK) is None:
         return rerun_in_namespace()
+    if args.one_cpu:
+        # Inherited by every contender and its threads.
+        os.sched_setaffinity(0, {0})
 
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit('%s is missing (Debian package time)' % GNU_TIME)
@@ -511,22 +666,39 @@ def main():
         zorv_b = os.path.abspath(args.zorv_b)
         if not zorv or not os.access(zorv_b, os.X_OK):
             sys.exit('--zorv-b needs zorv, and a zorv at %s' % zorv_b)
-    cast = contenders(zorv, zorv_b)
+    floor_dir = None if args.no_floors else tempfile.mkdtemp(prefix='zorv-bench-floors-')
+    try:
+        floors = build_floors(floor_dir) if floor_dir else None
+        cast = contenders(zorv, zorv_b, floors)
+        return run_all(args, trees, cast, zorv, zorv_b)
+    finally:
+        if floor_dir:
+            shutil.rmtree(floor_dir)
+
+
+def run_all(args, trees, cast, zorv, zorv_b):
     names = [n for n, _ in cast]
     env = child_env()
 
     def runs_on(tree, name):
+        # The floors keep a descriptor a level open: no chain for them.
+        if is_chain(tree) and floor_threads(name) is not None:
+            return False
         return not (is_chain(tree) and name == 'find -delete' and not args.find_on_chains)
 
-    mount_point = None
+    mount_point = image = None
     if args.tmpfs:
         mount_point = mount_tmpfs()
+        args.dir = mount_point
+    elif args.ext4:
+        mount_point, image = mount_ext4(args.image_dir)
         args.dir = mount_point
     scratch = Scratch(args.dir)
     fs = subprocess.run(['df', '-T', scratch.root], capture_output=True,
                         text=True).stdout.splitlines()[-1].split()[1]
-    print('%d rounds, %d CPUs, scratch %s (%s), zorv %s%s' %
-          (args.rounds, os.cpu_count(), scratch.root, fs, zorv or '(not run)',
+    print('%d rounds, %d CPUs (%d allowed), scratch %s (%s), zorv %s%s' %
+          (args.rounds, os.cpu_count(), len(os.sched_getaffinity(0)), scratch.root, fs,
+           zorv or '(not run)',
            ', zorv-b %s' % zorv_b if zorv_b else ''))
     results = {t: {n: [] if runs_on(t, n) else None for n in names} for t, _, _, _ in trees}
     failures = 0
@@ -538,20 +710,22 @@ def main():
                 for name, command in order:
                     if not runs_on(tree, name):
                         continue
-                    secs, kb, problem = run_once(scratch, builder, command(tree), env,
-                                                 keeps_tree=is_separate(tree))
+                    secs, kb, cpu, problem = run_once(scratch, builder, command(tree), env,
+                                                      keeps_tree=is_separate(tree))
                     if problem:
                         failures += 1
                         print('FAILED: %s on %s, round %d: %s' %
                               (name, tree, r + 1, problem), file=sys.stderr)
                     else:
-                        results[tree][name].append((r, secs, kb))
+                        results[tree][name].append((r, secs, kb, cpu))
             print('round %d of %d done' % (r + 1, args.rounds), file=sys.stderr)
     finally:
         scratch.remove(scratch.root)
         if mount_point:
             subprocess.run(['umount', mount_point], check=False)
             os.rmdir(mount_point)
+        if image:
+            os.unlink(image)
 
     summary = report(trees, names, results, args.rounds)
     if failures:

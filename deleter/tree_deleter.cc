@@ -29,11 +29,13 @@ void TreeDeleter::ReportFailureFor(const char* path, const char* text, int cause
   failed = 1;
 }
 
-// A deletion's tag: the level of the directory holding the file, and the
-// attribute byte to put back should it fail.
-static unsigned long DeletionTag(int holder, unsigned attr) {
-  return static_cast<unsigned long>(holder) << 8 | (attr & 0xFF);
+#if ZORV_DEFERRED_DELETIONS
+// A directory's removal handed on keeps its level's marks in its tag.
+static unsigned long DirectoryTag(int holder, unsigned attr, unsigned marks) {
+  return static_cast<unsigned long>(marks) << 32 | DeletionTag(holder, attr);
 }
+static unsigned TagMarks(unsigned long tag) { return static_cast<unsigned>(tag >> 32) & 0xFF; }
+#endif
 
 // What one collection learnt for the listed directory whose walk ended.
 struct Collection {
@@ -41,20 +43,38 @@ struct Collection {
   unsigned endedMarks;
 };
 
-void TreeDeleter::DeletionFailedAt(void* context, const char* path, const FindRecord* found,
-                                   unsigned long tag, int reason) {
+unsigned TreeDeleter::DeletionFailedAt(void* context, const HandedOnFailure& failure) {
   Collection* collection = static_cast<Collection*>(context);
   TreeDeleter* self = collection->deleter;
-  int holder = static_cast<int>(tag >> 8);
-  self->ReportFailureFor(path, kDeleteFailed, kStayNotDeleted, reason);
-  // Every level that held a file handed on is still open, except the
-  // listed directory's own once its walk has ended.
-  if (holder < self->LevelCount()) {
-    self->MarkLevel(holder, kReported);
-  } else {
-    collection->endedMarks |= kReported;
+  unsigned marks = kReported;
+#if ZORV_DEFERRED_DELETIONS
+  // A directory handed on stays as one removed at once would.
+  int isDirectory = (failure.tag & kAttrDirectory) != 0;
+  if (isDirectory) {
+    marks = self->DirectoryStays(failure.path, TagMarks(failure.tag) | failure.below, 0,
+                                 failure.reason);
   }
-  SetAttributes(path, found, static_cast<unsigned>(tag & 0xFF));
+#else
+  const int isDirectory = 0;
+#endif
+  if (!isDirectory) {
+    self->ReportFailureFor(failure.path, kDeleteFailed, kStayNotDeleted, failure.reason);
+  }
+  // The level that held it is still open, unless the listed directory's
+  // walk has ended; where the directory that held it was handed on too,
+  // the marks go with what this returns to that directory's removal.
+  int holder = TagHolder(failure.tag);
+  if (!failure.holderOpen) {
+    // Nothing to mark here.
+  } else if (holder < self->LevelCount()) {
+    self->MarkLevel(holder, marks);
+  } else {
+    collection->endedMarks |= marks;
+  }
+  if (!isDirectory) {
+    SetAttributes(failure.path, failure.found, static_cast<unsigned>(failure.tag & 0xFF));
+  }
+  return marks;
 }
 
 unsigned TreeDeleter::Settle() {
@@ -262,7 +282,25 @@ void TreeDeleter::RemoveProtectedFile(const char* path, FindRecord* entry) {
   RemoveEntry(path, entry, 0);
 }
 
+int TreeDeleter::RemoveSubdirectorySoon(const char* path, FindRecord* entry) {
+#if ZORV_DEFERRED_DELETIONS
+  // Only where nothing is to be changed or said first: a protected bit to
+  // clear, or a search that found nothing, goes the way of RemoveEntry.
+  unsigned attr = entry->attribute;
+  int level = LevelCount() - 1;
+  unsigned marks = LevelMarks(level);
+  if ((attr & kAttrProtected) || (marks & kSearchOutcome)) return 0;
+  return RemoveDirectorySoon(path, entry, DirectoryTag(level - 1, attr, marks)) == 0;
+#else
+  (void)path;
+  (void)entry;
+  return 0;
+#endif
+}
+
 void TreeDeleter::OnLeaveDirectory(const char* path, FindRecord* entry) {
+  // Its removal goes after its files where it can, and the walk goes on.
+  if (removeSubdirs && RemoveSubdirectorySoon(path, entry)) return;
   // Its files, before it goes or its marks are read.
   Settle();
   if (removeSubdirs) {

@@ -86,8 +86,11 @@ class TreeDeleter : public TreeWalker {
   // directory's level gains when its walk has ended (during a walk, 0).
   unsigned Settle();
   // FinishDeletions' callback; `context` is a Collection.
-  static void DeletionFailedAt(void* context, const char* path, const FindRecord* found,
-                               unsigned long tag, int reason);
+  static unsigned DeletionFailedAt(void* context, const HandedOnFailure& failure);
+  // Hands on the removal of subdirectory `path` (`entry`), whose walk has
+  // just ended, where nothing needs doing or saying before it; returns 1
+  // when it did.
+  int RemoveSubdirectorySoon(const char* path, FindRecord* entry);
   // RemoveEntry for a file with a protected bit, out of line, so that
   // OnFile, which every file goes through, saves none of the registers the
   // question needs.

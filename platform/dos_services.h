@@ -98,12 +98,32 @@ int RemoveDirectory(const char* path, const FindRecord* found);
 // as deleted.
 int DeleteFile(const char* path, const FindRecord* found);
 
-// Called by FinishDeletions for a deletion handed on that failed: the path
-// and tag DeleteFileSoon was given, a record that stands for the file as
-// `found` did (valid during the call), and the platform's reason (as from
-// LastFailure).
-typedef void (*DeletionFailed)(void* context, const char* path, const FindRecord* found,
-                               unsigned long tag, int reason);
+// A deletion's tag, given to DeleteFileSoon and RemoveDirectorySoon and
+// handed back for one that failed: the attribute byte to put back, the
+// walk level of the directory holding the entry, and (a host's tag is 64
+// bits) marks the caller keeps with it.
+inline unsigned long DeletionTag(int holder, unsigned attr) {
+  return static_cast<unsigned long>(holder) << 8 | (attr & 0xFF);
+}
+inline int TagHolder(unsigned long tag) { return static_cast<int>((tag >> 8) & 0xFFFFFF); }
+
+// What FinishDeletions tells of one deletion handed on that failed.
+struct HandedOnFailure {
+  const char* path;         // as DeleteFileSoon or RemoveDirectorySoon was given it
+  const FindRecord* found;  // stands for the entry as theirs did (valid during the call)
+  unsigned long tag;
+  int reason;  // the platform's reason (as from LastFailure)
+  // For a directory: what the calls for the entries inside it returned.
+  unsigned below;
+  // The level TagHolder names still holds the directory that held the
+  // entry; else that directory went its way too, and what the call returns
+  // is given to its own call as `below`.
+  int holderOpen;
+};
+
+// Called by FinishDeletions for each deletion handed on that failed;
+// returns the marks the directory holding the entry gains.
+typedef unsigned (*DeletionFailed)(void* context, const HandedOnFailure& failure);
 
 // Nonzero where DeleteFileSoon may leave a deletion on its way (the host).
 // DOS deletes at once, and its build sets 0: the two services below are
@@ -122,14 +142,23 @@ typedef void (*DeletionFailed)(void* context, const char* path, const FindRecord
 // host unlinks on threads of its own while the walk goes on.
 int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag);
 
-// Waits for every deletion DeleteFileSoon handed on, then calls `failed`
-// with `context` for each one that failed, in the order they were handed
-// on, each once.
+// Makes RemoveDirectory's checks on the directory `path`, whose walk has
+// just ended, and hands its removal on, to be made once everything handed
+// on from inside it is gone: by whichever thread finishes last there.
+// Returns 0 when it was handed on; nonzero when it was not, with nothing
+// done (the caller then waits for what is on its way and removes it at
+// once). One-sided, as DeleteFileSoon.
+int RemoveDirectorySoon(const char* path, const FindRecord* found, unsigned long tag);
+
+// Waits for every deletion DeleteFileSoon and RemoveDirectorySoon handed
+// on, then calls `failed` with `context` for each one that failed, in the
+// order they were handed on, each once.
 void FinishDeletions(DeletionFailed failed, void* context);
 #else
 inline int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long) {
   return DeleteFile(path, found);
 }
+inline int RemoveDirectorySoon(const char*, const FindRecord*, unsigned long) { return 1; }
 inline void FinishDeletions(DeletionFailed, void*) {}
 #endif
 

@@ -4,5 +4,4 @@
 // library directly.
 #ifdef ZORV_SYSTEM_CALL_SEAM
 SystemCalls zorvSystemCalls = kRealSystemCalls;
-int zorvDeleteAtOnce = 0;
 #endif

@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -41,6 +42,9 @@ struct SystemCalls {
   // getrusage(RUSAGE_THREAD): how often an unlink thread slept, which tells
   // unlinks that wait on the device from unlinks that keep a CPU busy.
   int (*thread_usage)(struct rusage* usage);
+  // The CPUs online that zorv may run on (sched_getaffinity), at least 1:
+  // how many threads unlink. A test build's one CPU deletes at once.
+  long (*cpus_allowed)();
 };
 
 namespace system_calls_detail {
@@ -53,6 +57,14 @@ inline int Setrlimit(int resource, const struct rlimit* limit) {
   return setrlimit(static_cast<__rlimit_resource_t>(resource), limit);
 }
 inline int ThreadUsage(struct rusage* usage) { return getrusage(RUSAGE_THREAD, usage); }
+inline long CpusAllowed() {
+  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < cpus) {
+    cpus = CPU_COUNT(&allowed);
+  }
+  return cpus < 1 ? 1 : cpus;
+}
 }  // namespace system_calls_detail
 
 // The C library's own calls, in the table's shapes. Known when compiled,
@@ -75,6 +87,7 @@ inline constexpr SystemCalls kRealSystemCalls = {
     system_calls_detail::Setrlimit,
     pthread_create,
     system_calls_detail::ThreadUsage,
+    system_calls_detail::CpusAllowed,
 };
 
 #ifdef ZORV_SYSTEM_CALL_SEAM
@@ -82,9 +95,6 @@ inline constexpr SystemCalls kRealSystemCalls = {
 // kRealSystemCalls back when it is done.
 extern SystemCalls zorvSystemCalls;
 #define ZORV_SYSTEM_CALLS zorvSystemCalls
-// Nonzero makes every file deletion at once, none handed to a thread: the
-// switch a test build has to run its tests on both paths.
-extern int zorvDeleteAtOnce;
 #else
 #define ZORV_SYSTEM_CALLS kRealSystemCalls
 #endif
@@ -159,5 +169,6 @@ inline int SysThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* 
 }
 // Returns 0 and the calling thread's usage, or -1.
 inline int SysThreadUsage(struct rusage* usage) { return ZORV_SYSTEM_CALLS.thread_usage(usage); }
+inline long SysCpusAllowed() { return ZORV_SYSTEM_CALLS.cpus_allowed(); }
 
 #endif  // ZORV_PLATFORM_POSIX_SYSTEM_CALLS_H_

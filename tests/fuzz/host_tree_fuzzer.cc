@@ -10,7 +10,9 @@
 //
 // Input: a flags byte (bit 0 /m, bit 1 /s, bit 2 /r, bits 3-4 the locale:
 // C.UTF-8, C, ja_JP.SJIS when the machine has it; bits 5-6 the limit on
-// open files: none, 8, 12 or 16), then NUL-separated
+// open files: none, 8, 12 or 16; bit 7 one CPU, where zorv deletes at once,
+// else the CPUs the machine lets it use, its unlink threads among them),
+// then NUL-separated
 // fields: the tree, one entry per line ("F<path>" a file, "R<path>" a
 // read-only file, "D<path>" a directory, "L<path>" a link to the folder
 // outside the drive; paths below C:, "/" between names), then up to four
@@ -269,6 +271,7 @@ int RunOnTree(const std::string& root, const fuzz::FuzzInput& input) {
   dup2(null, 1);
   dup2(null, 2);
   zorvSystemCalls.unlinkat = CheckedUnlinkat;
+  if (input.flags & 0x80) zorvSystemCalls.cpus_allowed = [] { return 1L; };
   // A tight limit makes the layer give back and reopen descriptors.
   static const rlim_t kLimits[] = {0, 8, 12, 16};
   rlim_t limit = kLimits[(input.flags >> 5) & 3];

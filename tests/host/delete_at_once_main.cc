@@ -1,9 +1,14 @@
 // The host zorv with every file deleted at once, none handed to a thread:
-// the end-to-end tests run on it too, so that both paths pass them.
+// it may run on one CPU only, as far as it can tell. The end-to-end tests
+// run on it too, so that both paths pass them.
 #include "app/zorv_main.h"
 #include "platform/posix/system_calls.h"
 
+namespace {
+long OneCpu() { return 1; }
+}  // namespace
+
 int main(int argc, char** argv) {
-  zorvDeleteAtOnce = 1;
+  zorvSystemCalls.cpus_allowed = OneCpu;
   return ZorvMain(argc, argv);
 }

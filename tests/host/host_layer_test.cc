@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ struct Plan {
   // a thread has unlinked, so that it cannot take every batch itself.
   bool awaitThreads = false;
   int fileLimit = 0;          // RLIMIT_NOFILE of the run, when nonzero
-  bool deleteAtOnce = false;  // the test build's switch: no batch, no thread
+  bool deleteAtOnce = false;  // one CPU allowed: no batch, no thread
   // kMountOver: the directory below the run's root a tmpfs is mounted over,
   // in a mount namespace of the run's own.
   std::string mountOver;
@@ -116,7 +117,7 @@ int coveredOutOfReach = 0;
 // went through a descriptor of that root since the mount (every lookup of
 // a typed path begins there), and how many calls on C:\P\B went through a
 // descriptor of the covered directory after such a call.
-bool mounted = false;
+std::atomic<bool> mounted{false};
 dev_t coveredDev = 0;
 ino_t coveredIno = 0;
 dev_t driveDev = 0;
@@ -129,7 +130,9 @@ std::atomic<long> timesSlept{0};
 // The swap: whether it came, whether zorv then held no descriptor of
 // `plan.heldAway`, and whether what was put in place was left as it was
 // made (seen before the run's own mounts go).
-int swapped = 0;
+// Swapped from the unlink threads too: once, under its own lock.
+std::atomic<int> swapped{0};
+std::mutex swapping;
 int heldAwayClosed = 0;
 int replacementIntact = 0;
 std::map<std::string, std::string> Snapshot(const std::string& dir);
@@ -288,6 +291,7 @@ void MirrorNames(const std::string& from, const std::string& to) {
 
 // Swaps the planned directory, as another process would, once.
 void Swap() {
+  std::lock_guard<std::mutex> once(swapping);
   if (swapped) return;
   swapped = 1;
   std::string dir = treeRoot + "/" + plan.swapDir;
@@ -706,7 +710,8 @@ class HostLayerTest : public ::testing::Test {
         struct rlimit limit = {static_cast<rlim_t>(p.fileLimit), static_cast<rlim_t>(p.fileLimit)};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(97);
       }
-      zorvDeleteAtOnce = p.deleteAtOnce;
+      // One CPU, as far as zorv can tell: it deletes at once.
+      if (p.deleteAtOnce) zorvSystemCalls.cpus_allowed = [] { return 1L; };
       // The mount is the run's own, and goes with it.
       if (p.action == kMountOver || p.swap == Plan::kMountOn) {
         std::string problem = EnterPrivateMounts();
@@ -1378,21 +1383,22 @@ TEST_F(HostLayerTest, ADirectoryRemovedUnderAPendingBatchIsGone) {
 }
 
 // Returns the threads zorv starts with: one for each CPU it may run on but
-// one, at most two.
+// the walk's.
 int ThreadsAtFirst() {
   cpu_set_t allowed;
   long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < cpus) {
     cpus = CPU_COUNT(&allowed);
   }
-  return cpus - 1 < 2 ? static_cast<int>(cpus - 1) : 2;
+  return static_cast<int>(cpus - 1);
 }
 
 // Batches of the second big directory wait for a thread while the threads
 // hold the ones they took. The pool grows to four threads only where its
 // unlinks sleep; where they keep a CPU busy, or the usage cannot be read, it
 // keeps the threads it started with. A thread that cannot be made ends the
-// growth and loses nothing.
+// growth and loses nothing. Where it starts with four or more, it never
+// grows.
 TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
   if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
   Outcome clean = Run(Plan{});
@@ -1407,8 +1413,9 @@ TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
     int releasingBatches;
   };
   int first = ThreadsAtFirst();
+  int grown = first < 4 ? 4 : first;
   const Case cases[] = {
-      {"unlinks sleep", Plan::kSleepsInEveryCall, 0, 4, 40},
+      {"unlinks sleep", Plan::kSleepsInEveryCall, 0, grown, 40},
       {"unlinks keep a CPU busy", Plan::kNeverSleeps, 0, first, 6},
       {"usage refused", Plan::kUsageRefused, 0, first, 6},
       {"growth refused", Plan::kSleepsInEveryCall, first + 1, first, 40},
@@ -1432,7 +1439,58 @@ TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
     ExpectAllGone(o, clean);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.calls[kUnlinkat], clean.calls[kUnlinkat] + 2 * 600 + 2);
-    EXPECT_EQ(o.calls[kThreadCreate] - (c.failingThread > 0), c.threadsMade);
+    // The failing creation is tried only where the pool would grow.
+    EXPECT_EQ(o.calls[kThreadCreate] - (c.failingThread > 0 && first < 4), c.threadsMade);
+  }
+}
+
+// As when a directory is taken away under the walk, but while C:\T\MANY's files are on their way to
+// the threads and its removal is handed on: the threads go on in the directory the walk held open,
+// wherever it went, and its removal finds that its name no longer holds it; what took the name
+// stays as it was made.
+TEST_F(HostLayerTest, ADirectoryTakenAwayWhileItsUnlinksAreInFlightKeepsWhatTookItsName) {
+  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
+  Outcome clean = Run(Plan{});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  std::string mountProblem = MountProblem();
+  struct Case {
+    const char* name;
+    Plan::Swap swap;
+    const char* movedTo;
+    int status;  // 1: what took its name stays, and C:\T with it
+  };
+  const Case cases[] = {
+      {"moved out of the tree", Plan::kMove, "moved", 0},
+      {"renamed inside the tree", Plan::kMove, "c/t/renamed", 1},
+      {"replaced by a link to outside", Plan::kLinkOut, "moved", 1},
+      {"replaced by a directory of the same names", Plan::kImpostor, "moved", 1},
+      {"covered by a mount of the same names", Plan::kMountOn, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.swap == Plan::kMountOn && !mountProblem.empty()) {
+      std::cout << "[ SKIPPED ] the mount case: " << mountProblem << "\n";
+      continue;
+    }
+    Plan p;
+    p.manyFiles = kManyFiles;
+    p.awaitThreads = true;
+    p.swap = c.swap;
+    p.swapDir = "c/t/many";
+    // The last file: its unlink is a thread's, the directory listed whole.
+    p.swapBefore = "f" + std::to_string(kManyFiles - 1);
+    p.movedTo = c.movedTo;
+    Outcome o = Run(p);
+    ASSERT_TRUE(o.exited) << o.err;
+    ASSERT_TRUE(o.swapped);
+    EXPECT_GT(o.unlinksOffMainThread, 0);
+    EXPECT_TRUE(o.outsideIntact);
+    EXPECT_LE(o.descriptors, clean.descriptors);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.leftInSwapped, std::vector<std::string>{}) << o.err;
+    if (c.swap != Plan::kMove) {
+      EXPECT_TRUE(o.replacementIntact);
+    }
   }
 }
 

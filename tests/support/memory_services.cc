@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
 #include <string>
 
 #include "platform/dos/entry_name.h"
@@ -328,8 +329,34 @@ int DeleteFileSoon(const char* path, const FindRecord* found, unsigned long tag)
   // none.
   std::string record;
   if (found != nullptr) record.assign(reinterpret_cast<const char*>(found), sizeof *found);
-  if (result == 0) v.pendingDeletions.push_back(MemoryVolume::PendingDeletion{path, tag, record});
+  if (result == 0) {
+    v.pendingDeletions.push_back(MemoryVolume::PendingDeletion{path, tag, record, false});
+  }
   return Logged(Service::kDeleteFileSoon, path, 0, result);
+}
+
+int RemoveDirectorySoon(const char* path, const FindRecord* found, unsigned long tag) {
+  MemoryVolume& v = Volume();
+  if (!v.defersDeletions || !v.defersRemovals) return 1;
+  CheckFound(v, Service::kRemoveDirectorySoon, path, found);
+  // RemoveDirectory's checks but for what is inside; any that fails hands
+  // nothing on, and RemoveDirectory makes it again.
+  if (v.Faulted(Service::kRemoveDirectory, path)) return 1;
+  int id = v.Resolve(path);
+  if (id < 0 || !(v.nodes[id].attributes & kAttrDirectory) || v.nodes[id].parent < 0 ||
+      EndsInDotName(v, path) || v.IsCurrentDirectory(id)) {
+    return 1;
+  }
+  std::string record;
+  if (found != nullptr) record.assign(reinterpret_cast<const char*>(found), sizeof *found);
+  v.pendingDeletions.push_back(MemoryVolume::PendingDeletion{path, tag, record, true});
+  return Logged(Service::kRemoveDirectorySoon, path, 0, 0);
+}
+
+// Returns the directory part of `path`, before its last backslash.
+static std::string HolderOf(const std::string& path) {
+  size_t at = path.rfind('\\');
+  return at == std::string::npos ? std::string() : path.substr(0, at);
 }
 
 void FinishDeletions(DeletionFailed failed, void* context) {
@@ -338,27 +365,45 @@ void FinishDeletions(DeletionFailed failed, void* context) {
   finishing.swap(v.pendingDeletions);
   v.Log(Service::kFinishDeletions, "", static_cast<unsigned>(finishing.size()), 0);
   // Every deletion finishes before the first failure is told, as on the
-  // host.
+  // host; a removal after everything handed on before it.
   std::vector<int> results;
+  std::map<std::string, unsigned> below;  // by directory handed on
   for (const MemoryVolume::PendingDeletion& deletion : finishing) {
-    int result = v.FaultError(Service::kDeleteFileSoon, deletion.path, kAccessDenied);
-    if (result == 0) {
-      result = DoDeleteFile(v, deletion.path);
-      // Gone by now counts as deleted, as it does on the host.
-      if (result == kFileNotFound) result = 0;
+    int result;
+    if (deletion.directory) {
+      below[deletion.path] = 0;
+      result = v.FaultError(Service::kRemoveDirectorySoon, deletion.path, kAccessDenied);
+      if (result == 0) result = DoRemoveDirectory(v, deletion.path);
+      if (result == kPathNotFound) result = 0;
+      v.Log(Service::kRemoveDirectory, deletion.path, 0, result);
+    } else {
+      result = v.FaultError(Service::kDeleteFileSoon, deletion.path, kAccessDenied);
+      if (result == 0) {
+        result = DoDeleteFile(v, deletion.path);
+        // Gone by now counts as deleted, as it does on the host.
+        if (result == kFileNotFound) result = 0;
+      }
+      v.Log(Service::kDeleteFile, deletion.path, 0, result);
     }
-    v.Log(Service::kDeleteFile, deletion.path, 0, result);
     results.push_back(result);
   }
   for (size_t i = 0; i < finishing.size(); ++i) {
     if (results[i] == 0) continue;
+    const MemoryVolume::PendingDeletion& deletion = finishing[i];
     v.lastFailure = results[i];
-    // The record DeleteFileSoon was given, or null as it was.
+    // The record the service was given, or null as it was.
     FindRecord record;
-    const std::string& kept = finishing[i].record;
+    const std::string& kept = deletion.record;
     if (kept.size() == sizeof record) memcpy(&record, kept.data(), sizeof record);
-    failed(context, finishing[i].path.c_str(), kept.size() == sizeof record ? &record : nullptr,
-           finishing[i].tag, results[i]);
+    auto holder = below.find(HolderOf(deletion.path));
+    HandedOnFailure failure = {deletion.path.c_str(),
+                               kept.size() == sizeof record ? &record : nullptr,
+                               deletion.tag,
+                               results[i],
+                               deletion.directory ? below[deletion.path] : 0,
+                               holder == below.end()};
+    unsigned marks = failed(context, failure);
+    if (holder != below.end()) holder->second |= marks;
   }
 }
 

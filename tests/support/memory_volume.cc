@@ -56,6 +56,8 @@ const char* ServiceName(Service service) {
       return "FinishDeletions";
     case Service::kReadOnlyDecidesNothing:
       return "ReadOnlyDecidesNothing";
+    case Service::kRemoveDirectorySoon:
+      return "RemoveDirectorySoon";
   }
   return "?";
 }

@@ -37,6 +37,9 @@ enum class Service {
   kDeleteFileSoon,   // logged as a deletion is handed on; a fault fails it when it finishes
   kFinishDeletions,  // logged once per call, `value` the deletions it finished
   kReadOnlyDecidesNothing,
+  // Logged as a removal is handed on (DeferRemovals); a fault fails it when
+  // it finishes.
+  kRemoveDirectorySoon,
 };
 
 // Returns the service's name as it appears in platform/dos_services.h.
@@ -200,6 +203,12 @@ class MemoryVolume {
   // error) fault fails it only then, with `error` (access denied when 0).
   // Otherwise DeleteFileSoon is DeleteFile, as on DOS.
   void DeferDeletions() { defersDeletions = true; }
+  // With DeferDeletions, makes RemoveDirectorySoon hand on every removal
+  // that passes RemoveDirectory's checks but the one for entries inside:
+  // the directory stays until FinishDeletions removes it, after what was
+  // handed on before it (logged there as RemoveDirectory). Otherwise
+  // RemoveDirectorySoon hands nothing on.
+  void DeferRemovals() { defersRemovals = true; }
 
   // Makes the volume take ReadOnlyDecidesNothing as the host does: from
   // then on its searches return the read-only bit clear and DeleteFile
@@ -300,12 +309,14 @@ class MemoryVolume {
   std::vector<Fault> faults;
 
   bool defersDeletions = false;
+  bool defersRemovals = false;
   bool hidesReadOnlyWhenTold = false;
   bool readOnlyHidden = false;  // told, and hidesReadOnlyWhenTold
   struct PendingDeletion {
     std::string path;
     unsigned long tag;
     std::string record;  // the FindRecord's bytes, or "" for none
+    bool directory;      // a removal
   };
   std::deque<PendingDeletion> pendingDeletions;
 

@@ -12,7 +12,7 @@ static_assert(sizeof(MemoryVolume::Search) == 80, "carry the new Search member i
 static_assert(sizeof(ServiceCall) == 48, "carry the new ServiceCall member in volume_state.cc");
 static_assert(sizeof(StayReport) == 48, "carry the new StayReport member in volume_state.cc");
 static_assert(sizeof(MemoryVolume::Fault) == 48, "carry the new Fault member in volume_state.cc");
-static_assert(sizeof(MemoryVolume::PendingDeletion) == 72,
+static_assert(sizeof(MemoryVolume::PendingDeletion) == 80,
               "carry the new PendingDeletion member in volume_state.cc");
 static_assert(sizeof(MemoryVolume) == 944, "carry the new MemoryVolume member in volume_state.cc");
 
@@ -129,6 +129,7 @@ std::string SaveVolumeState(const MemoryVolume& v) {
     w.Text(fault.path);
   }
   w.Number(v.defersDeletions);
+  w.Number(v.defersRemovals);
   w.Number(v.hidesReadOnlyWhenTold);
   w.Number(v.readOnlyHidden);
   w.Number(static_cast<int64_t>(v.pendingDeletions.size()));
@@ -136,6 +137,7 @@ std::string SaveVolumeState(const MemoryVolume& v) {
     w.Text(deletion.path);
     w.Number(static_cast<int64_t>(deletion.tag));
     w.Text(deletion.record);
+    w.Number(deletion.directory);
   }
   w.Number(v.failAllocationFrom);
   w.Number(v.allocationsSeen);
@@ -205,6 +207,7 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
     v.faults.push_back(fault);
   }
   v.defersDeletions = r.Number() != 0;
+  v.defersRemovals = r.Number() != 0;
   v.hidesReadOnlyWhenTold = r.Number() != 0;
   v.readOnlyHidden = r.Number() != 0;
   for (size_t n = r.Count(); n > 0; --n) {
@@ -212,6 +215,7 @@ bool LoadVolumeState(const std::string& bytes, MemoryVolume* volume) {
     deletion.path = r.Text();
     deletion.tag = static_cast<unsigned long>(r.Number());
     deletion.record = r.Text();
+    deletion.directory = r.Number() != 0;
     v.pendingDeletions.push_back(deletion);
   }
   v.failAllocationFrom = static_cast<long>(r.Number());

@@ -1,6 +1,8 @@
 // Deletions handed on (DeleteFileSoon) and collected later: each failure
 // told once, in its place among the messages, before its directory goes
 // and before the run ends.
+#include <algorithm>
+
 #include "platform/dos_services.h"
 #include "tests/unit/volume_test_base.h"
 
@@ -208,6 +210,75 @@ TEST_F(DeferredDeletionsTest, SameOutcomeAsDeletingAtOnce) {
     EXPECT_EQ(status[1], status[0]);
     EXPECT_EQ(left[1], left[0]);
     EXPECT_EQ(reports[1], reports[0]);
+  }
+}
+
+// A subdirectory's removal handed on too, made after everything inside it
+// and collected later: what a run leaves and says is the same as deleting
+// at once, failures in flight and kept files included.
+TEST_F(DeferredDeletionsTest, RemovalsHandedOnSayTheSameAsAtOnce) {
+  struct Case {
+    const char* tree;
+    std::vector<std::string> args;
+    const char* answers;
+    const char* failing;  // fails when it is deleted or removed, or ""
+  } cases[] = {
+      {"C:\\A\\B\\C\\F\nC:\\A\\B\\G\nC:\\A\\D\\H\nC:\\A\\I\n", {"zorv", "/m", "C:\\A"}, "", ""},
+      {"C:\\A\\B\\C\\F\nC:\\A\\B\\G\nC:\\A\\D\\H\nC:\\A\\I\n",
+       {"zorv", "/m", "C:\\A", "C:\\X"},
+       "",
+       "C:\\A\\B\\C\\F"},
+      {"C:\\A\\B\\C\\F\nC:\\A\\B\\G\nC:\\A\\D\\H\nC:\\A\\I\n",
+       {"zorv", "/m", "C:\\A"},
+       "",
+       "C:\\A\\B\\C"},
+      {"C:\\A\\B\\C\\F\nC:\\A\\B\\G\nC:\\A\\D\\H\n",
+       {"zorv", "/m", "C:\\A", "C:\\D"},
+       "",
+       "C:\\A\\D"},
+      // Kept by the answer N two levels down: every directory above stays
+      // silently, and the run succeeds.
+      {"C:\\A\\B\\C\\F R\nC:\\A\\B\\G\nC:\\A\\D\\H\n", {"zorv", "C:\\A"}, "N", ""},
+      {"C:\\A\\B\\C\\F R\nC:\\A\\B\\G\nC:\\A\\D\\H\n", {"zorv", "C:\\A"}, "N", "C:\\A\\D\\H"},
+      {"C:\\A\\B\\F\nC:\\A\\C\\G\n", {"zorv", "/m", "/s", "C:\\A"}, "", "C:\\A\\C\\G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tree) + c.answers + c.failing);
+    std::string out[3];
+    std::string left[3];
+    Reports reports[3];
+    int status[3];
+    // At once, deletions handed on, and removals handed on too.
+    for (int mode = 0; mode < 3; ++mode) {
+      volume().Reset();
+      if (mode > 0) volume().DeferDeletions();
+      if (mode > 1) volume().DeferRemovals();
+      Build(c.tree);
+      if (*c.failing != 0) {
+        bool directory = (volume().AttributesOf(c.failing) & kAttrDirectory) != 0;
+        Service at = directory ? Service::kRemoveDirectory : Service::kDeleteFile;
+        Service soon = directory ? Service::kRemoveDirectorySoon : Service::kDeleteFileSoon;
+        volume().FailOn(mode == 0 || (directory && mode == 1) ? at : soon, c.failing, 0);
+      }
+      volume().AnswerKeys(c.answers);
+      RunResult r = RunZorv(c.args);
+      out[mode] = r.out;
+      status[mode] = r.status;
+      left[mode] = volume().Describe();
+      reports[mode] = volume().Reports();
+      EXPECT_TRUE(volume().DeletionsOnTheirWay().empty());
+      bool handedOn = !volume().CallTexts({Service::kRemoveDirectorySoon}).empty();
+      bool removesSubdirectories = std::count(c.args.begin(), c.args.end(), "/s") == 0;
+      EXPECT_EQ(handedOn, mode == 2 && removesSubdirectories) << mode;
+    }
+    for (int mode = 1; mode < 3; ++mode) {
+      SCOPED_TRACE(mode);
+      EXPECT_EQ(Utf8FromCp932(out[mode]), Utf8FromCp932(out[0]));
+      EXPECT_EQ(status[mode], status[0]);
+      EXPECT_EQ(left[mode], left[0]);
+      EXPECT_EQ(reports[mode], reports[0]);
+    }
+    EXPECT_EQ(status[0], *c.failing != 0 ? 1 : 0);
   }
 }
 

@@ -176,6 +176,36 @@ void FinishDeletions(DeletionFailed failed, void* context) {
   FinishUnlinks(failed, context);
 }
 
+// Returns 0 when the directory `entry` may be removed, `look` its look;
+// else nonzero with the reason noted and `*gone` set when it is gone.
+static int CheckRemovable(const HostEntry& entry, EntryLook* look, int* gone) {
+  const struct stat& st = look->st;
+  *gone = 0;
+  int mount = 0;
+  // Any drive's root (another drive may be mapped below this one), the
+  // directory zorv runs in and the root of any mount stay; a link is never
+  // a directory here.
+  if (entry.isRoot) {
+    NoteFailure(EBUSY);
+  } else if (LookAtResolved(entry, look) != 0) {
+    *gone = NoteErrnoIsGone();
+  } else if (!S_ISDIR(st.st_mode)) {
+    NoteFailure(ENOTDIR);
+  } else if (IsMappedRoot(st.st_dev, st.st_ino) || IsStartDirectory(st.st_dev, st.st_ino)) {
+    NoteFailure(EBUSY);
+  } else if ((mount = IsMountPointIn(entry.dirFd, entry.name, *look)) != 0) {
+    // Another run may remove the directory between the two looks at it.
+    if (mount < 0) {
+      *gone = NoteErrnoIsGone();
+    } else {
+      NoteFailure(kMountPoint);
+    }
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
 int RemoveDirectory(const char* path, const FindRecord* found) {
   HostEntry entry;
   // A typed path goes by the check of the kept way that the look just
@@ -186,37 +216,33 @@ int RemoveDirectory(const char* path, const FindRecord* found) {
   // One look tells the entry's identity and, mostly, whether it is a mount;
   // the walk's search of it made one already.
   EntryLook look;
-  const struct stat& st = look.st;
-  int failed = 1;
   int gone = 0;
-  int mount = 0;
-  // Any drive's root (another drive may be mapped below this one), the
-  // directory zorv runs in and the root of any mount stay; a link is never
-  // a directory here.
-  if (entry.isRoot) {
-    NoteFailure(EBUSY);
-  } else if (LookAtResolved(entry, &look) != 0) {
+  int failed = CheckRemovable(entry, &look, &gone);
+  if (!failed && SysUnlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0) {
+    failed = 1;
     gone = NoteErrnoIsGone();
-  } else if (!S_ISDIR(st.st_mode)) {
-    NoteFailure(ENOTDIR);
-  } else if (IsMappedRoot(st.st_dev, st.st_ino) || IsStartDirectory(st.st_dev, st.st_ino)) {
-    NoteFailure(EBUSY);
-  } else if ((mount = IsMountPointIn(entry.dirFd, entry.name, look)) != 0) {
-    // Another run may remove the directory between the two looks at it.
-    if (mount < 0) {
-      gone = NoteErrnoIsGone();
-    } else {
-      NoteFailure(kMountPoint);
-    }
-  } else if (SysUnlinkat(entry.dirFd, entry.name, AT_REMOVEDIR) != 0) {
-    gone = NoteErrnoIsGone();
-  } else {
-    failed = 0;
   }
   if (!failed) NoteEntryGone();
   if (!failed || gone) ForgetGoneEntry(entry);
   ReleaseEntry(&entry);
   return failed && !gone;
+}
+
+int RemoveDirectorySoon(const char* path, const FindRecord* found, unsigned long tag) {
+  // Only a subdirectory a live search returned, the walk's own, is handed
+  // on: its parent's descriptor is the one the checks use.
+  if (found == nullptr || !RemovalsGoOn()) return 1;
+  HostEntry entry;
+  int resolved = FindEntry(path, found, &entry);
+  RecheckKeptWay();
+  if (!resolved) return 1;
+  EntryLook look;
+  int gone = 0;
+  int handedOn = entry.search != nullptr && !entry.ownsDirFd &&
+                 CheckRemovable(entry, &look, &gone) == 0 &&
+                 HandOnRemoval(entry.dirFd, look.st, path, entry.name, tag) == 0;
+  ReleaseEntry(&entry);
+  return !handedOn;
 }
 
 int IsDriveRoot(const char* path) {

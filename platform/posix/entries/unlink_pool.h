@@ -1,21 +1,23 @@
-// File unlinks made by a few threads of their own while the walk goes on.
-// Each unlink was decided, every check made, before it is handed on; the
-// pool only makes unlinkat(dirFd, name, 0) on a duplicate of the directory
-// descriptor the checks used, kept open until the result is in. Names are
-// gathered in small batches, one directory each, and only a few batches
-// are alive at once, so the pool's memory stays a few tens of KB.
+// Unlinks and directory removals made by threads of their own while the
+// walk goes on. Each was decided, every check made, before it is handed
+// on; the pool only makes unlinkat(dirFd, name, 0) on a duplicate of the
+// directory descriptor the checks used, kept open until the result is in,
+// and a directory's unlinkat(parentFd, name, AT_REMOVEDIR) once everything
+// handed on from inside it is gone, after a look that the name still
+// holds the directory that was checked.
 //
-// A directory of a few files is unlinked at once, and the threads start
-// when a directory first fills a batch: a tree of small directories runs as
-// if they did not exist. A larger one is handed on from its first file, in
-// batches that shrink towards its end so that the threads and the walk
-// finish it about together. On one CPU, under a tight descriptor limit and
-// where no thread can be made, every unlink is made at once. Where the
-// threads' unlinks sleep (each waits on the device, as where a file's
-// blocks are discarded as it goes), every file is handed on in smaller
-// batches and a few more threads start while batches wait for one. The
-// walk's thread unlinks a batch that no thread has taken rather than wait
-// for it.
+// The files of a directory go in batches, and one thread at a time takes a
+// directory's batches, so that the threads never wait on each other for a
+// directory's lock: they spread over directories, one thread for each CPU
+// zorv may run on but the walk's. A directory's removal is made by the
+// thread (or the walk) that finishes the last thing in it, so the walk
+// never waits for a directory it has left. A directory of a few files is
+// unlinked at once, and the threads start when a directory first fills a
+// batch: a tree of small directories runs as if they did not exist. On one
+// CPU, under a tight descriptor limit and where no thread can be made,
+// every unlink is made at once. Where the threads' unlinks sleep (each
+// waits on the device, as where a file's blocks are discarded as it goes),
+// batches are smaller and a few more threads may start.
 //
 // A signal that ends zorv ends the pool's threads with it: an unlink under
 // way in the kernel completes or not, those still waiting in a batch are
@@ -24,6 +26,8 @@
 // of a run that deletes at once.
 #ifndef ZORV_PLATFORM_POSIX_ENTRIES_UNLINK_POOL_H_
 #define ZORV_PLATFORM_POSIX_ENTRIES_UNLINK_POOL_H_
+
+#include <sys/stat.h>
 
 #include "platform/dos_services.h"
 
@@ -35,9 +39,21 @@
 int HandOnUnlink(int dirFd, unsigned serial, const char* path, const char* name, long namesLeft,
                  unsigned long tag);
 
-// Waits for every unlink handed on, then calls `failed` with `context` for
-// each that failed (the file still there), in the order they were handed
-// on, with a record that says so (IsHandedOn): the file's view in zorv
+// Returns nonzero when a directory's removal may be handed on now: the
+// threads run and something is on its way.
+int RemovalsGoOn();
+
+// Hands on the removal of the directory `name` of the directory `parentFd`
+// (`dir` its look), whose walk has ended, to be made once everything
+// handed on from inside it is gone, and reported as `path` with `tag`
+// should it fail. Returns 0 when it was handed on; nonzero when it was not
+// and nothing was done.
+int HandOnRemoval(int parentFd, const struct stat& dir, const char* path, const char* name,
+                  unsigned long tag);
+
+// Waits for everything handed on, then calls `failed` with `context` for
+// each that failed (the entry still there), in the order they were handed
+// on, with a record that says so (IsHandedOn): a file's view in zorv
 // (attribute_views.h) ends with its batch, as writing its attribute back
 // would end it. A name already gone counts as unlinked.
 void FinishUnlinks(DeletionFailed failed, void* context);
