@@ -72,6 +72,9 @@ struct Plan {
   bool awaitThreads = false;
   int fileLimit = 0;          // RLIMIT_NOFILE of the run, when nonzero
   bool deleteAtOnce = false;  // one CPU allowed: no batch, no thread
+  // The CPUs the system-call table says zorv may use, whatever the machine
+  // has, so that every run starts the same threads everywhere.
+  long cpus = 3;
   // kMountOver: the directory below the run's root a tmpfs is mounted over,
   // in a mount namespace of the run's own.
   std::string mountOver;
@@ -80,8 +83,9 @@ struct Plan {
   // What a thread's usage says: by default it never sleeps.
   enum Usage { kNeverSleeps, kSleepsInEveryCall, kUsageRefused } usage = kNeverSleeps;
   // The threads' unlinks in the second of MANY and MORE that they reach
-  // wait until this many threads are made, or the walk has begun this many
-  // batches there: the batches handed on meanwhile wait for a thread.
+  // wait until this many threads are made, a thread's creation has failed,
+  // or the walk has begun this many batches there: the batches handed on
+  // meanwhile wait for a thread.
   int holdUntilThreads = 0;  // 0: no hold
   int holdUntilBatches = 0;
   bool untyped = false;  // every listing says DT_UNKNOWN, as some file systems do
@@ -107,7 +111,8 @@ Plan plan;
 std::atomic<int> calls[kKinds];
 std::atomic<int> unlinksOffMainThread;
 std::atomic<int> threadsMade;
-std::string treeRoot;  // holds c (drive C:), outside and, once swapped, moved
+std::atomic<bool> threadRefused{false};  // a planned creation failed: no more growth
+std::string treeRoot;                    // holds c (drive C:), outside and, once swapped, moved
 std::atomic<int> unlinksDone{0};
 int unlinksBeforeTwin = -1;  // how many entries had gone when the twin came
 // kMountOver: 1 when the mount covered C:\P\B's file while zorv held no
@@ -174,8 +179,8 @@ void HoldInSecondBig(int dirFd) {
   int big = BigDirectory(dirFd);
   int none = 0;
   if (big == 0 || firstBig.compare_exchange_strong(none, big) || big == firstBig) return;
-  while (threadsMade < plan.holdUntilThreads && batchesInSecond < plan.holdUntilBatches &&
-         waitsLeft-- > 0) {
+  while (threadsMade < plan.holdUntilThreads && !threadRefused &&
+         batchesInSecond < plan.holdUntilBatches && waitsLeft-- > 0) {
     usleep(1000);
   }
 }
@@ -430,7 +435,10 @@ int Unlinkat(int dirFd, const char* path, int flags) {
 }
 int ThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                  void* argument) {
-  if (Act(kThreadCreate, -1, nullptr)) return errno;
+  if (Act(kThreadCreate, -1, nullptr)) {
+    threadRefused = true;
+    return errno;
+  }
   int result = Real().thread_create(thread, attr, start, argument);
   if (result == 0) ++threadsMade;
   return result;
@@ -710,8 +718,8 @@ class HostLayerTest : public ::testing::Test {
         struct rlimit limit = {static_cast<rlim_t>(p.fileLimit), static_cast<rlim_t>(p.fileLimit)};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(97);
       }
-      // One CPU, as far as zorv can tell: it deletes at once.
-      if (p.deleteAtOnce) zorvSystemCalls.cpus_allowed = [] { return 1L; };
+      // The CPUs zorv is told of; one means it deletes at once.
+      zorvSystemCalls.cpus_allowed = [] { return plan.deleteAtOnce ? 1L : plan.cpus; };
       // The mount is the run's own, and goes with it.
       if (p.action == kMountOver || p.swap == Plan::kMountOn) {
         std::string problem = EnterPrivateMounts();
@@ -1199,14 +1207,6 @@ TEST_F(HostLayerTest, MountsTakenFromFdinfo) {
 // Enough files in one directory to fill batches for the unlink threads.
 const int kManyFiles = 150;
 
-// Returns true where zorv hands unlinks to threads: where it may run on
-// more than one CPU.
-bool HandsOnUnlinks() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < 2) return false;
-  return sysconf(_SC_NPROCESSORS_ONLN) > 1;
-}
-
 // Returns the number of lines of `text`.
 size_t Lines(const std::string& text) {
   size_t count = 0;
@@ -1225,19 +1225,14 @@ TEST_F(HostLayerTest, ManyFilesGoThroughTheThreads) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.calls[kUnlinkat], clean.calls[kUnlinkat] + kManyFiles + 1);
-  if (HandsOnUnlinks()) {
-    EXPECT_GT(o.calls[kThreadCreate], 0);
-    EXPECT_GT(o.unlinksOffMainThread, 0);
-  } else {
-    EXPECT_EQ(o.unlinksOffMainThread, 0);
-  }
+  EXPECT_GT(o.calls[kThreadCreate], 0);
+  EXPECT_GT(o.unlinksOffMainThread, 0);
 }
 
 // A directory of fewer than 16 files is unlinked at once, with no batch and
 // no thread, as a tree of small directories always was; one of 16 goes to
 // the threads from its first file.
 TEST_F(HostLayerTest, OnlyADirectoryOfSixteenFilesGoesToTheThreads) {
-  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
   Outcome clean = Run(Plan{});
   for (int files : {1, 15, 16}) {
     SCOPED_TRACE(std::to_string(files) + " files");
@@ -1256,7 +1251,6 @@ TEST_F(HostLayerTest, OnlyADirectoryOfSixteenFilesGoesToTheThreads) {
 // Threads that cannot be made: what is gathered is unlinked by the walk's
 // own thread, the rest at once; nothing is lost and nothing stays.
 TEST_F(HostLayerTest, ThreadsThatCannotStartLeaveTheWalkToDelete) {
-  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
   Outcome clean = Run(Plan{});
   Plan many;
   many.manyFiles = kManyFiles;
@@ -1321,10 +1315,11 @@ TEST_F(HostLayerTest, AnUnlinkFailingWhereUnlinksSleepIsSaidOnce) {
     p.alsoMore = true;
     p.usage = Plan::kSleepsInEveryCall;
     p.awaitThreads = true;
-    // The threads hold their batches of the second big directory a while,
-    // so the walk unlinks some of its own when it runs out of room.
+    // The threads hold their batches of the second big directory until the
+    // walk has begun all three (64 names each), so that the walk hands the
+    // whole of it on while the threads still hold what they took.
     p.holdUntilThreads = 99;
-    p.holdUntilBatches = 12;
+    p.holdUntilBatches = 3;
     p.failName = c.name;
     p.error = EIO;
     Outcome o = Run(p);
@@ -1360,7 +1355,7 @@ TEST_F(HostLayerTest, ATightDescriptorLimitMeansDeletingAtOnce) {
     EXPECT_EQ(o.calls[kDupfd], atOnce.calls[kDupfd]);
   }
   // Room enough, and the batches take their duplicates.
-  if (HandsOnUnlinks()) {
+  {
     Plan roomy = many;
     roomy.deleteAtOnce = false;
     roomy.fileLimit = 400;
@@ -1382,17 +1377,6 @@ TEST_F(HostLayerTest, ADirectoryRemovedUnderAPendingBatchIsGone) {
   EXPECT_EQ(o.err, "");
 }
 
-// Returns the threads zorv starts with: one for each CPU it may run on but
-// the walk's.
-int ThreadsAtFirst() {
-  cpu_set_t allowed;
-  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) < cpus) {
-    cpus = CPU_COUNT(&allowed);
-  }
-  return static_cast<int>(cpus - 1);
-}
-
 // Batches of the second big directory wait for a thread while the threads
 // hold the ones they took. The pool grows to four threads only where its
 // unlinks sleep; where they keep a CPU busy, or the usage cannot be read, it
@@ -1400,10 +1384,10 @@ int ThreadsAtFirst() {
 // growth and loses nothing. Where it starts with four or more, it never
 // grows.
 TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
-  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
   Outcome clean = Run(Plan{});
   struct Case {
     const char* name;
+    long cpus;
     Plan::Usage usage;
     int failingThread;  // the thread whose creation fails, from 1; 0 none
     int threadsMade;
@@ -1412,17 +1396,19 @@ TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
     // has room for ten); fewer than the directory makes where they do not.
     int releasingBatches;
   };
-  int first = ThreadsAtFirst();
-  int grown = first < 4 ? 4 : first;
+  // zorv starts one thread for each CPU it may run on but the walk's.
   const Case cases[] = {
-      {"unlinks sleep", Plan::kSleepsInEveryCall, 0, grown, 40},
-      {"unlinks keep a CPU busy", Plan::kNeverSleeps, 0, first, 6},
-      {"usage refused", Plan::kUsageRefused, 0, first, 6},
-      {"growth refused", Plan::kSleepsInEveryCall, first + 1, first, 40},
+      {"unlinks sleep", 3, Plan::kSleepsInEveryCall, 0, 4, 40},
+      {"unlinks keep a CPU busy", 3, Plan::kNeverSleeps, 0, 2, 6},
+      {"usage refused", 3, Plan::kUsageRefused, 0, 2, 6},
+      {"growth refused", 3, Plan::kSleepsInEveryCall, 3, 2, 40},
+      {"four at first", 5, Plan::kSleepsInEveryCall, 0, 4, 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    int first = static_cast<int>(c.cpus - 1);
     Plan p;
+    p.cpus = c.cpus;
     p.manyFiles = 600;
     p.alsoMore = true;
     p.awaitThreads = true;
@@ -1449,7 +1435,6 @@ TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
 // wherever it went, and its removal finds that its name no longer holds it; what took the name
 // stays as it was made.
 TEST_F(HostLayerTest, ADirectoryTakenAwayWhileItsUnlinksAreInFlightKeepsWhatTookItsName) {
-  if (!HandsOnUnlinks()) GTEST_SKIP() << "one CPU: no threads are made";
   Outcome clean = Run(Plan{});
   ASSERT_EQ(clean.status, 0) << clean.err;
   std::string mountProblem = MountProblem();
