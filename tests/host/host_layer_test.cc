@@ -112,7 +112,10 @@ std::atomic<int> calls[kKinds];
 std::atomic<int> unlinksOffMainThread;
 std::atomic<int> threadsMade;
 std::atomic<bool> threadRefused{false};  // a planned creation failed: no more growth
-std::string treeRoot;                    // holds c (drive C:), outside and, once swapped, moved
+// Threads that asked for their usage a third time: each has finished a
+// batch and judged from it whether unlinks sleep.
+std::atomic<int> threadsPastABatch{0};
+std::string treeRoot;  // holds c (drive C:), outside and, once swapped, moved
 std::atomic<int> unlinksDone{0};
 int unlinksBeforeTwin = -1;  // how many entries had gone when the twin came
 // kMountOver: 1 when the mount covered C:\P\B's file while zorv held no
@@ -386,7 +389,12 @@ int Dupfd(int fd) {
     for (int i = 0; i < 60000 && unlinksOffMainThread == 0; ++i) usleep(1000);
   }
   if (Act(kDupfd, fd, nullptr)) return -1;
-  if (plan.holdUntilThreads > 0 && IsSecondBig(fd)) ++batchesInSecond;
+  if (plan.holdUntilThreads > 0 && IsSecondBig(fd)) {
+    // The second directory's batches are sized by what the first one's
+    // taught: wait for a thread to have judged, bounded as above.
+    for (int i = 0; i < 60000 && batchesInSecond == 0 && threadsPastABatch == 0; ++i) usleep(1000);
+    ++batchesInSecond;
+  }
   return Real().dupfd(fd);
 }
 int Fstat(int fd, struct stat* st) {
@@ -446,6 +454,8 @@ int ThreadCreate(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(v
 // Sleeping in every call: each unlink between two looks slept, as on a
 // device that a file's blocks are discarded on.
 int ThreadUsage(struct rusage* usage) {
+  thread_local int asked = 0;
+  if (++asked == 3) ++threadsPastABatch;
   if (plan.usage == Plan::kUsageRefused) {
     errno = EINVAL;
     return -1;
