@@ -7,13 +7,10 @@ import os
 import subprocess
 import unittest
 
-from host_fixture import DELETE_FAILED, write_file
+from host_fixture import DELETE_FAILED, INODE_ORDER_FROM, write_file
 from test_host_status import StatusTestCase, spare_id
 
 MANY = 150  # more than two batches' worth
-# The fewest names of a directory taken in inode order (kInodeOrderFrom in
-# platform/posix/entries/inode_order.h).
-INODE_ORDER_FROM = 1024
 CANNOT_DELETE = ": ファイルを削除できません: "
 READ_ONLY_QUESTION = " は ReadOnly 属性ですが削除しますか(Y/N/M/C)"
 
