@@ -17,7 +17,7 @@ DELETE_FAILED = " の削除に失敗しました"
 ABORTED = "\n処理を中断しました"
 # The fewest names of a directory walked in inode order (kInodeOrderFrom in
 # platform/posix/entries/inode_order.h).
-INODE_ORDER_FROM = 1024
+INODE_ORDER_FROM = 256
 
 
 def walk_order(directory):

@@ -10,7 +10,7 @@
 
 // Below this many listed names the listing's order is kept: the sort would
 // cost more than the order saves.
-static const size_t kInodeOrderFrom = 1024;
+static const size_t kInodeOrderFrom = 256;
 
 // Forgets the inodes noted for an earlier snapshot.
 void StartInodeNotes();
