@@ -15,6 +15,19 @@ DEADLINE = 300
 
 DELETE_FAILED = " の削除に失敗しました"
 ABORTED = "\n処理を中断しました"
+# The fewest names of a directory walked in inode order (kInodeOrderFrom in
+# platform/posix/entries/inode_order.h).
+INODE_ORDER_FROM = 256
+
+
+def walk_order(directory):
+    """The names of `directory` in the order the walk takes them: the
+    system's listing, or a large directory's inode order."""
+    with os.scandir(directory) as listing:
+        found = [(entry.inode(), os.fsdecode(entry.name)) for entry in listing]
+    if len(found) >= INODE_ORDER_FROM:
+        found.sort()
+    return [name for _, name in found]
 
 
 def drive_question(drive):

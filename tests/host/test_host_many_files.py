@@ -7,7 +7,7 @@ import os
 import subprocess
 import unittest
 
-from host_fixture import DELETE_FAILED, write_file
+from host_fixture import DELETE_FAILED, INODE_ORDER_FROM, write_file
 from test_host_status import StatusTestCase, spare_id
 
 MANY = 150  # more than two batches' worth
@@ -108,6 +108,30 @@ class ManyFilesTest(StatusTestCase):
                 else:
                     self.assertEqual(out, question + failure + "\n")
                 self.assertEqual(sorted(os.listdir(self.at_c("t", "many"))), left)
+                subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
+
+    def test_a_large_directory_is_walked_in_inode_order(self):
+        # Every file of a directory zorv may not write to stays and is said:
+        # the walk's order, below the bound the listing's, from it on the
+        # inodes'. (how many files, whether in inode order)
+        uid = spare_id()
+        for count, by_inode in ((INODE_ORDER_FROM - 1, False), (INODE_ORDER_FROM, True)):
+            with self.subTest(count=count):
+                self.fill("t", "many", count=count)
+                self.give_to(uid)
+                os.chmod(self.at_c("t", "many"), 0o555)
+                with os.scandir(self.at_c("t", "many")) as listing:
+                    found = [(entry.inode(), os.fsdecode(entry.name)) for entry in listing]
+                listed = [name for _, name in found]
+                inodes = [name for _, name in sorted(found)]
+                if listed == inodes:
+                    self.skipTest("this file system lists in inode order")
+                status, out, err = self.run_as(["/m", "c:/t"], uid)
+                self.assertEqual(status, 1)
+                said = failed_names(out)
+                self.assertEqual(said, inodes if by_inode else listed)
+                self.assertEqual(reported_names(err), said)
+                os.chmod(self.at_c("t", "many"), 0o755)
                 subprocess.run(["rm", "-rf", self.at_c("t")], check=True)
 
 if __name__ == "__main__":

@@ -30,7 +30,7 @@ import unicodedata
 import unittest
 
 import test_terminal
-from host_fixture import DELETE_FAILED, remove_tree, shift_jis_locale
+from host_fixture import DELETE_FAILED, remove_tree, shift_jis_locale, walk_order
 from test_host_status import spare_id
 from test_terminal import PROMPT_END, TerminalRun
 
@@ -725,8 +725,9 @@ class KeptScreenTest(unittest.TestCase):
                         for entry in [parent, *(os.path.join(parent, f) for f in files)]:
                             os.lchown(entry, user, user)
                     os.chmod(held_dir, 0o555)
-                # The walk takes the names in the order the system lists them.
-                order = [n for n in os.listdir(held_dir) if n in set(held)]
+                # The walk takes the names in the order the system lists them,
+                # or, the directory of every file, in inode order.
+                order = [n for n in walk_order(held_dir) if n in set(held)]
                 screen = self.kept_screen('{ %s; echo $? > "$kept/status"; } | cat'
                                           % zorv_command(["/m", "/r", "c:/b"], user=user), drive_c)
                 final = screen.finish()

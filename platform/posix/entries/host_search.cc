@@ -17,6 +17,7 @@
 #include "platform/posix/entries/attribute_views.h"
 #include "platform/posix/entries/host_attributes.h"
 #include "platform/posix/entries/host_entry.h"
+#include "platform/posix/entries/inode_order.h"
 #include "platform/posix/entries/search_table.h"
 #include "platform/posix/grow_array.h"
 #include "platform/posix/names/descriptors.h"
@@ -112,6 +113,7 @@ static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
   // later name their entries and ignore its offset, and the name sets read
   // through descriptors of their own.
   alignas(struct dirent64) char block[32768];
+  StartInodeNotes();
   for (;;) {
     ssize_t got = SysGetdents(search->fd, block, sizeof block);
     // A directory that cannot be read to its end is not searched.
@@ -119,7 +121,10 @@ static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
       NoteFailure(errno);
       return 0;
     }
-    if (got == 0) return 1;
+    if (got == 0) {
+      OrderByInode(&search->snapshot, &search->snapshotCapacity, search->snapshotUsed);
+      return 1;
+    }
     for (ssize_t at = 0; at < got;) {
       const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(block + at);
       // A record that does not fit its block is no listing to trust.
@@ -130,6 +135,7 @@ static int TakeSnapshot(Search* search, const char* pattern, int isRoot) {
       at += entry->d_reclen;
       if (IsDotName(entry->d_name)) continue;
       int showable = IsShowable(entry->d_name);
+      NoteInode(search->snapshotUsed, entry->d_ino);
       if (!AppendRecord(search, showable ? entry->d_type : kUnnamable,
                         showable ? entry->d_name : "")) {
         NoteFailure(ENOMEM);
