@@ -25,6 +25,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,13 @@ struct Plan {
   int nth = 0;  // the planned call's number among its kind's, from 1
   Action action = kNothing;
   int error = 0;
-  bool refuseMounts = false;  // statx and name_to_handle_at always refused
-  bool siblings = false;      // names C:\p\a and C:\p\b instead of C:\t
-  int manyFiles = 0;          // files in C:\T\MANY, enough to fill batches
-  bool alsoMore = false;      // as many again in C:\T\MORE
-  std::string failName;       // unlinkat of this name fails with `error`
-  bool vanishHolder = false;  // the first unlinkat in MANY finds MANY gone
+  bool refuseMounts = false;   // statx and name_to_handle_at always refused
+  bool siblings = false;       // names C:\p\a and C:\p\b instead of C:\t
+  int manyFiles = 0;           // files in C:\T\MANY, enough to fill batches
+  bool alsoMore = false;       // as many again in C:\T\MORE
+  std::string failName;        // unlinkat of this name fails with `error`
+  bool failEveryFile = false;  // every unlinkat of a file fails with `error`
+  bool vanishHolder = false;   // the first unlinkat in MANY finds MANY gone
   // Once a thread is made, the walk's thread waits at its next dupfd until
   // a thread has unlinked, so that it cannot take every batch itself.
   bool awaitThreads = false;
@@ -429,7 +431,8 @@ int Unlinkat(int dirFd, const char* path, int flags) {
   if (plan.swap != Plan::kNoSwap && plan.swapBefore == path) Swap();
   if (Act(kUnlinkat, dirFd, path)) return -1;
   NoteCoveredUse(dirFd, path);
-  if (!plan.failName.empty() && plan.failName == path) {
+  if ((!plan.failName.empty() && plan.failName == path) ||
+      (plan.failEveryFile && (flags & AT_REMOVEDIR) == 0)) {
     errno = plan.error;
     return -1;
   }
@@ -1222,6 +1225,36 @@ size_t Lines(const std::string& text) {
   size_t count = 0;
   for (char c : text) count += c == '\n';
   return count;
+}
+
+// No thread can be made, and every file fails: the walk unlinks every
+// batch itself and says each failure once.
+TEST_F(HostLayerTest, BatchesKeptForTheWalkAreCollectedOnceWhenEveryOneFails) {
+  Outcome clean = Run(Plan{});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  Plan p;
+  p.cpus = 2;
+  p.manyFiles = 1500;
+  p.kind = kThreadCreate;
+  p.nth = 1;
+  p.action = kFail;
+  p.error = EIO;
+  p.failEveryFile = true;
+  Outcome o = Run(p);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.calls[kThreadCreate], 1);
+  // Every file of MANY is said once, with the system's reason.
+  std::set<std::string> said;
+  size_t start = 0;
+  for (size_t end; (end = o.err.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = o.err.substr(start, end - start);
+    if (line.find(strerror(EIO)) == std::string::npos) continue;
+    EXPECT_TRUE(said.insert(line).second) << line;
+  }
+  size_t many = 0;
+  for (const std::string& line : said) many += line.rfind("zorv: c:/t/many/", 0) == 0;
+  EXPECT_EQ(many, 1500u) << o.err.substr(0, 400);
+  ExpectSound(o, clean);
 }
 
 TEST_F(HostLayerTest, ManyFilesGoThroughTheThreads) {

@@ -379,7 +379,13 @@ void UnlinkHere(Batch* batch) {
 // unlinked here rather than waited for.
 void WaitFinished(Batch* batch) {
   pthread_mutex_lock(&pool.lock);
-  if (batch->local && !batch->finished) {
+  // Making room may have unlinked it here already; a batch kept for the
+  // walk was never on the queue.
+  if (batch->finished) {
+    pthread_mutex_unlock(&pool.lock);
+    return;
+  }
+  if (batch->local) {
     pthread_mutex_unlock(&pool.lock);
     UnlinkHere(batch);
     return;
