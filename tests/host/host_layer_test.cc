@@ -874,6 +874,54 @@ class HostLayerTest : public ::testing::Test {
     return runs;
   }
 
+  // Runs `base` once for each way another process takes `base.swapDir`
+  // away (renamed out of the tree or inside it, with a link to outside or a
+  // directory of the same names put in its place, or a mount of the same
+  // names over it) and checks that the directory zorv held was emptied
+  // wherever it went and that what took its name stays as it was made.
+  // `onThreads`: its unlinks were a thread's.
+  void ExpectWhatTookItsNameStays(const Plan& base, bool onThreads) {
+    Outcome clean = Run(Plan{});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    std::string mountProblem = MountProblem();
+    struct Case {
+      const char* name;
+      Plan::Swap swap;
+      const char* movedTo;
+      int status;  // 1: what took its name stays, and C:\T with it
+    };
+    const Case cases[] = {
+        {"moved out of the tree", Plan::kMove, "moved", 0},
+        {"renamed inside the tree", Plan::kMove, "c/t/renamed", 1},
+        {"replaced by a link to outside", Plan::kLinkOut, "moved", 1},
+        {"replaced by a directory of the same names", Plan::kImpostor, "moved", 1},
+        {"covered by a mount of the same names", Plan::kMountOn, "", 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.swap == Plan::kMountOn && !mountProblem.empty()) {
+        std::cout << "[ SKIPPED ] the mount case: " << mountProblem << "\n";
+        continue;
+      }
+      Plan p = base;
+      p.swap = c.swap;
+      p.movedTo = c.movedTo;
+      Outcome o = Run(p);
+      ASSERT_TRUE(o.exited) << o.err;
+      ASSERT_TRUE(o.swapped);
+      if (onThreads) {
+        EXPECT_GT(o.unlinksOffMainThread, 0);
+      }
+      EXPECT_TRUE(o.outsideIntact);
+      EXPECT_LE(o.descriptors, clean.descriptors);
+      EXPECT_EQ(o.status, c.status) << o.err;
+      EXPECT_EQ(o.leftInSwapped, std::vector<std::string>{}) << o.err;
+      if (c.swap != Plan::kMove) {
+        EXPECT_TRUE(o.replacementIntact);
+      }
+    }
+  }
+
   std::string base;
 };
 
@@ -986,44 +1034,10 @@ TEST_F(HostLayerTest, ADirectorySwappedForALinkLeadsNowhere) {
 // went, and nothing is looked up again by its names, so whatever took its
 // place stays as it was made, and nothing outside changes.
 TEST_F(HostLayerTest, ADirectoryTakenAwayUnderTheWalkIsEmptiedWhereItWent) {
-  Outcome clean = Run(Plan{});
-  ASSERT_EQ(clean.status, 0) << clean.err;
-  std::string mountProblem = MountProblem();
-  struct Case {
-    const char* name;
-    Plan::Swap swap;
-    const char* movedTo;
-    int status;  // 1: what took its name stays, and C:\T with it
-  };
-  const Case cases[] = {
-      {"moved out of the tree", Plan::kMove, "moved", 0},
-      {"renamed inside the tree", Plan::kMove, "c/t/renamed", 1},
-      {"replaced by a link to outside", Plan::kLinkOut, "moved", 1},
-      {"replaced by a directory of the same names", Plan::kImpostor, "moved", 1},
-      {"covered by a mount of the same names", Plan::kMountOn, "", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.swap == Plan::kMountOn && !mountProblem.empty()) {
-      std::cout << "[ SKIPPED ] the mount case: " << mountProblem << "\n";
-      continue;
-    }
-    Plan p;
-    p.swap = c.swap;
-    p.swapDir = "c/t/sub";
-    p.swapBefore = "b.txt";
-    p.movedTo = c.movedTo;
-    Outcome o = Run(p);
-    ASSERT_TRUE(o.exited) << o.err;
-    ASSERT_TRUE(o.swapped);
-    EXPECT_TRUE(o.outsideIntact);
-    EXPECT_LE(o.descriptors, clean.descriptors);
-    EXPECT_EQ(o.status, c.status) << o.err;
-    EXPECT_EQ(o.leftInSwapped, std::vector<std::string>{}) << o.err;
-    if (c.swap != Plan::kMove) {
-      EXPECT_TRUE(o.replacementIntact);
-    }
-  }
+  Plan p;
+  p.swapDir = "c/t/sub";
+  p.swapBefore = "b.txt";
+  ExpectWhatTookItsNameStays(p, false);
 }
 
 // A chain of sixteen levels under a descriptor limit that leaves the
@@ -1478,48 +1492,13 @@ TEST_F(HostLayerTest, OnlyUnlinksThatSleepGrowThePool) {
 // wherever it went, and its removal finds that its name no longer holds it; what took the name
 // stays as it was made.
 TEST_F(HostLayerTest, ADirectoryTakenAwayWhileItsUnlinksAreInFlightKeepsWhatTookItsName) {
-  Outcome clean = Run(Plan{});
-  ASSERT_EQ(clean.status, 0) << clean.err;
-  std::string mountProblem = MountProblem();
-  struct Case {
-    const char* name;
-    Plan::Swap swap;
-    const char* movedTo;
-    int status;  // 1: what took its name stays, and C:\T with it
-  };
-  const Case cases[] = {
-      {"moved out of the tree", Plan::kMove, "moved", 0},
-      {"renamed inside the tree", Plan::kMove, "c/t/renamed", 1},
-      {"replaced by a link to outside", Plan::kLinkOut, "moved", 1},
-      {"replaced by a directory of the same names", Plan::kImpostor, "moved", 1},
-      {"covered by a mount of the same names", Plan::kMountOn, "", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.swap == Plan::kMountOn && !mountProblem.empty()) {
-      std::cout << "[ SKIPPED ] the mount case: " << mountProblem << "\n";
-      continue;
-    }
-    Plan p;
-    p.manyFiles = kManyFiles;
-    p.awaitThreads = true;
-    p.swap = c.swap;
-    p.swapDir = "c/t/many";
-    // The last file: its unlink is a thread's, the directory listed whole.
-    p.swapBefore = "f" + std::to_string(kManyFiles - 1);
-    p.movedTo = c.movedTo;
-    Outcome o = Run(p);
-    ASSERT_TRUE(o.exited) << o.err;
-    ASSERT_TRUE(o.swapped);
-    EXPECT_GT(o.unlinksOffMainThread, 0);
-    EXPECT_TRUE(o.outsideIntact);
-    EXPECT_LE(o.descriptors, clean.descriptors);
-    EXPECT_EQ(o.status, c.status) << o.err;
-    EXPECT_EQ(o.leftInSwapped, std::vector<std::string>{}) << o.err;
-    if (c.swap != Plan::kMove) {
-      EXPECT_TRUE(o.replacementIntact);
-    }
-  }
+  Plan p;
+  p.manyFiles = kManyFiles;
+  p.awaitThreads = true;
+  p.swapDir = "c/t/many";
+  // The last file: its unlink is a thread's, the directory listed whole.
+  p.swapBefore = "f" + std::to_string(kManyFiles - 1);
+  ExpectWhatTookItsNameStays(p, true);
 }
 
 }  // namespace
