@@ -78,33 +78,11 @@ void WriteShellWord(const std::string& word) {
   WritePath(kStderr, quoted.c_str());
 }
 
-// Returns the host directory the drive `letter` is, as the kernel names it
-// now; empty when it is not mapped or cannot be named (no /proc).
-std::string DriveDirectory(char letter) {
-  int fd = DriveRootFd(letter);
-  if (fd < 0) return std::string();
-  char link[40];
-  char dir[PATH_MAX + 1];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t length = readlink(link, dir, PATH_MAX);
-  if (length <= 0) return std::string();
-  return std::string(dir, static_cast<size_t>(length));
-}
-
 // Returns nonzero when C: is the directory zorv was started in.
 int DriveCIsStart() {
   int fd = DriveRootFd('c');
   struct stat st;
   return fd >= 0 && fstat(fd, &st) == 0 && IsStartDirectory(st.st_dev, st.st_ino);
-}
-
-// Writes " (C: は /start/dir です)" when C:'s directory can be named.
-void WriteDriveC() {
-  std::string dir = DriveDirectory('c');
-  if (dir.empty()) return;
-  WriteText(kStderr, kHintDriveCStart);
-  WritePath(kStderr, dir.c_str());
-  WriteText(kStderr, kHintDriveCEnd);
 }
 
 void BeginHint() {
@@ -127,7 +105,7 @@ void HintNamesHaveDrives(const char* word) {
     WriteText(kStderr, ": ");
   }
   WriteText(kStderr, kHintNameWithDriveText);
-  WriteDriveC();
+  WriteDriveDirectory('c');
   EndHint();
 }
 
@@ -226,7 +204,7 @@ void ReportNoDrive(const char* word) {
     }
     BeginHint();
     WriteText(kStderr, kHintNameWithDriveText);
-    WriteDriveC();
+    WriteDriveDirectory('c');
     WriteText(kStderr, ": zorv ");
     WriteShellWord("c:/" + names);
     EndHint();

@@ -8,4 +8,9 @@
 // that names no directory below "/" (/mq, /, /none).
 void ReportPathWord(const char* word);
 
+// Writes " (C: は /start/dir です)" on standard error for the drive
+// `letter`, when its directory can be named; shared with the line of a
+// listed directory not found (host_report.cc, where it is defined).
+void WriteDriveDirectory(char letter);
+
 #endif  // ZORV_PLATFORM_POSIX_COMMAND_ARGUMENT_HINT_H_

@@ -58,9 +58,7 @@ static int NameOfDirectory(int fd, char* dir) {
   return 1;
 }
 
-// Writes " (C: は /start/dir です)" for the drive `letter`, when its
-// directory can be named.
-static void WriteDriveDirectory(char letter) {
+void WriteDriveDirectory(char letter) {
   int fd = DriveRootFd(letter);
   char dir[PATH_MAX + 1];
   if (fd < 0 || !NameOfDirectory(fd, dir)) return;

@@ -49,8 +49,6 @@ const char* const kProgressGoneText = "件削除";
 // How to name a refused word's directory (argument_hint.cc): "zorv:
 // ディレクトリはドライブ名から指定します (C: は /start です): zorv c:/x".
 const char* const kHintNameWithDriveText = "ディレクトリはドライブ名から指定します";
-const char* const kHintDriveCStart = " (C: は ";
-const char* const kHintDriveCEnd = " です)";
 const char* const kHintEmptyWordText = "空の引数はディレクトリを指定しません。";
 const char* const kHintDriveParentText = " は、親ディレクトリをドライブにして指定します: ";
 const char* const kHintDriveItselfText =
